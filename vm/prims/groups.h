@@ -1,0 +1,11 @@
+// Out-of-line helpers called by the primitive bodies, one header per group.
+// Primitive bodies stay a few lines; anything longer lives behind these.
+#pragma once
+
+#include "host/files.h"
+#include "host/hoststring.h"
+#include "host/memcmp.h"
+#include "host/services.h"
+#include "vm/ffi.h"
+#include "vm/float_ops.h"
+#include "vm/string_ops.h"
