@@ -1,0 +1,7 @@
+#include "host/services.h"
+
+namespace host {
+
+void restore_terminal() {}
+
+}  // namespace host
