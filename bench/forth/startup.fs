@@ -1,0 +1,2 @@
+\ Start-up to BYE: load the system and leave at once.
+bye
