@@ -9,6 +9,7 @@
 #include "host/signals.h"
 #include "host/clock.h"
 #include "host/strsig.h"
+#include "vm/arith_ops.h"
 #include "vm/ffi.h"
 #include "vm/float_ops.h"
 #include "vm/string_ops.h"
