@@ -1,6 +1,8 @@
 // Host services behind the primitives of the console, commands, pipes, the
-// environment, memory and clocks.
+// environment, memory and clocks. Failures come back as iors (see host/files.h).
 #pragma once
+
+#include <cstdio>
 
 #include "vm/types.h"
 
@@ -9,5 +11,47 @@ namespace host {
 // Puts the terminal back into the mode it had before a keyboard primitive changed
 // it; does nothing when it was not changed. Async-signal-safe.
 void restore_terminal();
+
+// CONSOLE-KEY: flushes stdout and waits for one byte from the keyboard, read
+// without echo and line editing while it waits; from stdin as it is when stdin is
+// not a terminal. At the end of the input (or when reading fails) the result is 4,
+// the code a terminal sends for Ctrl-D, so the end looks the same on a pipe as on
+// the keyboard.
+vm::Cell console_key();
+constexpr vm::Cell end_of_input_key = 4;
+// CONSOLE-KEY?: flushes stdout and tells, without waiting, whether CONSOLE-KEY
+// would return at once (also true at the end of the input, where it gives 4).
+bool console_key_ready();
+
+// A host result with its ior.
+struct Outcome {
+    vm::Cell value;
+    vm::Cell ior;
+};
+
+Outcome run_command(const char* cmd, vm::UCell len);
+// GETENV: the value's address, and its length; 0 0 when the variable is unset.
+struct Text {
+    const char* addr;
+    vm::UCell length;
+};
+Text get_env(const char* name, vm::UCell len);
+Outcome open_pipe(const char* cmd, vm::UCell len, vm::Cell fam);
+Outcome close_pipe(std::FILE* f);
+
+// TIME&DATE: second, minute, hour, day, month, year of the local time.
+void time_and_date(vm::Cell out[6]);
+// The time of day in microseconds, as timeval2us counts it.
+vm::UDCell usec_clock();
+// MS: waits n milliseconds; returns at once for n <= 0.
+void wait_ms(vm::Cell n);
+
+Outcome allocate(vm::UCell size);
+Outcome reallocate(void* block, vm::UCell size);
+
+Text error_text(vm::Cell n);
+Text signal_text(vm::Cell n);
+// LINE-TERMINATOR: the one-byte buffer, freshly holding a line feed.
+const char* line_terminator();
 
 }  // namespace host

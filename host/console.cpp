@@ -1,0 +1,93 @@
+// The console keyboard. The terminal leaves its normal mode (echo, line editing)
+// only while a keyboard primitive waits or polls, and restore_terminal puts it
+// back, also from a signal handler or at the end of the process.
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "host/services.h"
+
+namespace host {
+
+namespace {
+
+struct termios saved_mode;
+// Set once saved_mode is complete and before the mode is changed, so a signal
+// that comes in between restores a mode that is at worst unchanged.
+volatile sig_atomic_t mode_changed = 0;
+
+// Keystrokes one by one, without echo and without the line editor; vmin 1 waits
+// for a key, vmin 0 lets a poll see a key before the line is complete. Signal keys
+// stay live, so Ctrl-C still interrupts a wait.
+void enter_key_mode(cc_t vmin) {
+    struct termios mode;
+    if (::tcgetattr(STDIN_FILENO, &mode) != 0) return;
+    saved_mode = mode;
+    mode_changed = 1;
+    mode.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+    mode.c_cc[VMIN] = vmin;
+    mode.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+}
+
+// Characters that stdin's buffer already holds (read ahead by an earlier line
+// read, or pushed back) come before anything the descriptor has. glibc keeps the
+// read window in these two public fields of FILE.
+bool stdin_buffered() { return stdin->_IO_read_ptr < stdin->_IO_read_end; }
+
+// One byte from stdin; the end of the input and a failed read give EOF, a read
+// cut short by a signal is tried again.
+int next_byte() {
+    for (;;) {
+        int c = std::getc(stdin);
+        if (c != EOF || !std::ferror(stdin) || errno != EINTR) return c;
+        std::clearerr(stdin);
+    }
+}
+
+bool descriptor_ready() {
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    // Any event counts: a hang-up or an error also means a read will not block.
+    return ::poll(&p, 1, 0) > 0 && p.revents != 0;
+}
+
+}  // namespace
+
+void restore_terminal() {
+    if (mode_changed) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+        mode_changed = 0;
+    }
+}
+
+vm::Cell console_key() {
+    std::fflush(stdout);
+    int c;
+    if (stdin_buffered() || !::isatty(STDIN_FILENO)) {
+        c = next_byte();
+    } else {
+        // A terminal has no lasting end of input: a Ctrl-D that ended an earlier
+        // line read must not end every later keystroke.
+        std::clearerr(stdin);
+        enter_key_mode(1);
+        c = next_byte();
+        restore_terminal();
+    }
+    return c == EOF ? end_of_input_key : c;
+}
+
+bool console_key_ready() {
+    std::fflush(stdout);
+    if (stdin_buffered()) return true;
+    if (!::isatty(STDIN_FILENO)) return std::feof(stdin) || descriptor_ready();
+    enter_key_mode(0);
+    bool ready = descriptor_ready();
+    restore_terminal();
+    return ready;
+}
+
+}  // namespace host
