@@ -1,7 +1,81 @@
 #include "host/signals.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "host/services.h"
+#include "host/strsig.h"
+#include "startup/boot.h"
+#include "startup/options.h"
+
 namespace host {
 
 vm::Cell rows = 25, cols = 80;
+
+namespace {
+
+constexpr int sigs_to_throw[] = {SIGINT, SIGILL, SIGFPE, SIGSEGV, SIGALRM, SIGPIPE, SIGPROF, SIGTRAP, SIGUSR1, SIGUSR2};
+constexpr int sigs_to_quit[] = {SIGQUIT, SIGHUP, SIGABRT, SIGTERM};
+
+void install(int sig, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(sig, &action, nullptr);
+}
+
+// write(2) of a NUL-terminated string; no stdio inside a handler.
+void write_stderr(const char* s) {
+    std::size_t n = 0;
+    while (s[n] != '\0') ++n;
+    while (n > 0) {
+        ssize_t done = write(STDERR_FILENO, s, n);
+        if (done <= 0) return;
+        s += done;
+        n -= static_cast<std::size_t>(done);
+    }
+}
+
+vm::Cell size_from_env(const char* name, vm::Cell current, vm::Cell fallback) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return current;
+    int n = std::atoi(value);
+    return n != 0 ? n : fallback;
+}
+
+}  // namespace
+
+void get_winsize() {
+    rows = size_from_env("LINES", rows, 25);
+    cols = size_from_env("COLUMNS", cols, 80);
+}
+
+void signal_throw(int sig) {
+    int code;
+    switch (sig) {
+    case SIGINT: code = -28; break;
+    case SIGFPE: code = -55; break;
+    case SIGSEGV: code = -9; break;
+    default: code = -256 - sig; break;
+    }
+    siglongjmp(startup::throw_jmp_buf, code);
+}
+
+void graceful_exit(int sig) {
+    write_stderr("\n\n");
+    write_stderr(host::strsignal(sig));
+    write_stderr(".\n");
+    restore_terminal();
+    _exit(sig | 128);
+}
+
+void install_signal_handlers() {
+    void (*throw_handler)(int) = startup::die_on_signal ? graceful_exit : signal_throw;
+    for (int sig : sigs_to_throw) install(sig, throw_handler);
+    for (int sig : sigs_to_quit) install(sig, graceful_exit);
+}
 
 }  // namespace host

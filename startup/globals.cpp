@@ -1,3 +1,4 @@
+#include "startup/boot.h"
 #include "startup/options.h"
 
 namespace startup {
@@ -9,5 +10,6 @@ bool die_on_signal = false;
 bool debug = false;
 vm::Cell pagesize = 1;
 const char* progname = "morvak";
+vm::Cell* morvak_header = nullptr;
 
 }  // namespace startup

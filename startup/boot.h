@@ -1,0 +1,27 @@
+// Starting the virtual machine at the image's boot entry, and restarting it at
+// the throw entry when a signal becomes a Forth exception.
+#pragma once
+
+#include <csetjmp>
+
+#include "vm/types.h"
+
+namespace startup {
+
+// The loaded image (its header), for the whole run.
+extern vm::Cell* morvak_header;
+
+// The re-entry point; the signal handlers jump here with a non-zero throw code.
+extern sigjmp_buf throw_jmp_buf;
+
+// Stacks for an activation entered at the throw entry; the regular stacks may be
+// the very thing that faulted.
+extern vm::Cell signal_data_stack[8];
+extern vm::Cell signal_return_stack[8];
+extern vm::Float signal_fp_stack[1];
+
+// Pushes the n cells (cells[0] ends on top), installs the signal handlers and runs
+// the image from its boot entry; returns the value of the HALT that ends it.
+vm::Cell go_forth(vm::Cell* image, int n, const vm::Cell* cells);
+
+}  // namespace startup

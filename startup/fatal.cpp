@@ -1,0 +1,15 @@
+#include "startup/fatal.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/services.h"
+
+namespace startup {
+
+void fatal(int status) {
+    host::restore_terminal();
+    std::exit(status);
+}
+
+}  // namespace startup

@@ -1,0 +1,203 @@
+// Loading: magic, format, header, dictionary block, relocation or address check,
+// fingerprint, stacks. The file is read only through ImageReader, every size is
+// checked before it is used for an allocation or a read, and every failure ends
+// in fatal().
+#include "startup/loader.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "startup/fatal.h"
+#include "startup/image_format.h"
+#include "startup/options.h"
+#include "vm/engine.h"
+
+namespace startup {
+
+namespace {
+
+using vm::Byte;
+using vm::Cell;
+using vm::UCell;
+
+// The data stack must hold what go_forth puts there: the unused top cell and the
+// four boot arguments.
+constexpr UCell boot_data_stack_bytes = 24;
+
+const char* image_name = "";  // the image being loaded, as given, for messages
+
+[[noreturn]] void out_of_memory() {
+    errno = ENOMEM;
+    std::perror(progname);
+    fatal(1);
+}
+
+[[noreturn]] void truncated() {
+    std::fprintf(stderr, "%s: image file %s is truncated\n", progname, image_name);
+    fatal(1);
+}
+
+// Rounds a size in effect up to a multiple of 8; a size so close to 2^32 that it
+// cannot be rounded cannot be allocated either.
+void round_size(Cell& size) {
+    std::uint64_t rounded = (static_cast<std::uint64_t>(static_cast<UCell>(size)) + 7) & ~std::uint64_t{7};
+    if (rounded > UINT32_MAX) out_of_memory();
+    size = static_cast<Cell>(static_cast<UCell>(rounded));
+}
+
+// Reads 8-byte chunks until one starts with the magic; returns the format byte
+// and the number of bytes consumed (preamble and magic chunk).
+Byte find_magic(ImageReader& in, std::uint64_t& consumed) {
+    Byte chunk[image_format::chunk_bytes];
+    consumed = 0;
+    for (;;) {
+        if (!in.read(chunk, 0, sizeof chunk)) {
+            std::fprintf(stderr, "%s: image %s doesn't seem to be a Morvak (>=0.4) image.\n", progname, image_name);
+            fatal(1);
+        }
+        consumed += sizeof chunk;
+        if (std::memcmp(chunk, image_format::magic, image_format::magic_length) == 0) return chunk[7];
+    }
+}
+
+void check_format(Byte format) {
+    if (debug) {
+        std::fprintf(stderr, "Magic found: %.*s ", static_cast<int>(image_format::magic_length), image_format::magic);
+        print_sizes(format);
+    }
+    if (format == image_format::format_byte) return;
+    std::fprintf(stderr, "This image is:         ");
+    print_sizes(format);
+    std::fprintf(stderr, "whereas the machine is ");
+    print_sizes(image_format::format_byte);
+    fatal(-2);
+}
+
+void check_image_size(UCell size) {
+    if (size >= image_format::header_bytes && size % sizeof(Cell) == 0) return;
+    std::fprintf(stderr, "%s: image file %s has an invalid image size (%lu bytes)\n", progname, image_name,
+                 static_cast<unsigned long>(size));
+    fatal(1);
+}
+
+void read_and_relocate(ImageReader& in, Cell* image, std::uint64_t image_offset, UCell size, Cell* symbols) {
+    std::size_t nbytes = image_format::bitmap_bytes(size);
+    auto* bitmap = static_cast<Byte*>(std::malloc(nbytes));
+    if (bitmap == nullptr) out_of_memory();
+    std::span<Byte> bits(bitmap, nbytes);
+    if (!in.seek(image_offset + size) || !in.read(bits, 0, nbytes)) truncated();
+    relocate(image, bits, size, symbols);
+    std::free(bitmap);
+}
+
+void check_load_address(const Cell* header, Cell* image) {
+    if (header[image_format::load_address] == 0) return;
+    if (header[image_format::load_address] == vm::to_cell(image)) return;
+    std::fprintf(stderr, "%s: Cannot load nonrelocatable image (compiled for address $%lx) at address $%lx\n",
+                 progname, static_cast<unsigned long>(static_cast<UCell>(header[image_format::load_address])),
+                 static_cast<unsigned long>(static_cast<UCell>(vm::to_cell(image))));
+    fatal(1);
+}
+
+void check_fingerprint(const Cell* header, Cell* image, Cell fingerprint) {
+    Cell saved = header[image_format::checksum];
+    if (saved == 0) {
+        image[image_format::checksum] = fingerprint;
+    } else if (saved != fingerprint) {
+        std::fprintf(stderr, "%s: Checksum of image ($%lx) does not match the executable ($%lx)\n", progname,
+                     static_cast<unsigned long>(static_cast<UCell>(saved)),
+                     static_cast<unsigned long>(static_cast<UCell>(fingerprint)));
+        fatal(1);
+    }
+}
+
+}  // namespace
+
+void print_sizes(Byte format) {
+    std::fprintf(stderr, "%s endian, cell=%d bytes, char=%d bytes, au=%d bytes\n", (format & 1) ? "little" : "   big",
+                 1 << ((format >> 1) & 3), 1 << ((format >> 3) & 3), 1 << ((format >> 5) & 3));
+}
+
+void* verbose_malloc(std::size_t count) {
+    if (count > SIZE_MAX - 64) out_of_memory();
+    void* block = std::malloc(count + 64);
+    if (block == nullptr) {
+        std::perror(progname);
+        fatal(1);
+    }
+    auto start = (reinterpret_cast<std::uintptr_t>(block) + 7) & ~std::uintptr_t{7};
+    if (debug) std::fprintf(stderr, "malloc succeeds, address=$%lx\n", static_cast<unsigned long>(start));
+    return reinterpret_cast<void*>(start);
+}
+
+void* my_alloc(std::size_t count) { return verbose_malloc(count); }
+
+void set_stack_sizes(const Cell* header) {
+    if (dictsize == 0) dictsize = header[image_format::dict_size];
+    if (dsize == 0) dsize = header[image_format::data_stack_size];
+    if (rsize == 0) rsize = header[image_format::return_stack_size];
+    if (fsize == 0) fsize = header[image_format::fp_stack_size];
+    if (lsize == 0) lsize = header[image_format::locals_stack_size];
+    // The dictionary holds the whole image, whatever was asked for.
+    if (static_cast<UCell>(dictsize) < static_cast<UCell>(header[image_format::image_size]))
+        dictsize = header[image_format::image_size];
+    for (Cell* size : {&dictsize, &dsize, &rsize, &fsize, &lsize}) round_size(*size);
+    if (static_cast<UCell>(dsize) < boot_data_stack_bytes) dsize = boot_data_stack_bytes;
+}
+
+Byte* dict_alloc_read(ImageReader& in, std::uint64_t bytes_to_read, std::uint64_t dict_bytes, std::size_t padding) {
+    std::uint64_t total = dict_bytes + padding;
+    if (total > SIZE_MAX || bytes_to_read > dict_bytes) out_of_memory();
+    auto* start = static_cast<Byte*>(verbose_malloc(static_cast<std::size_t>(total)));
+    std::span<Byte> block(start, static_cast<std::size_t>(total));
+    if (!in.seek(0) || !in.read(block, padding, static_cast<std::size_t>(bytes_to_read))) truncated();
+    return start + padding;
+}
+
+void alloc_stacks(Cell* image) {
+    image[image_format::dict_size] = dictsize;
+    image[image_format::data_stack_size] = dsize;
+    image[image_format::fp_stack_size] = fsize;
+    image[image_format::return_stack_size] = rsize;
+    image[image_format::locals_stack_size] = lsize;
+    image[image_format::data_stack_base] = vm::to_cell(my_alloc(static_cast<UCell>(dsize)));
+    image[image_format::fp_stack_base] = vm::to_cell(my_alloc(static_cast<UCell>(fsize)));
+    image[image_format::return_stack_base] = vm::to_cell(my_alloc(static_cast<UCell>(rsize)));
+    image[image_format::locals_stack_base] = vm::to_cell(my_alloc(static_cast<UCell>(lsize)));
+}
+
+Cell* loader(std::FILE* file, const char* name) {
+    image_name = name;
+    ImageReader in(file);
+    auto* symbols = vm::to_ptr(vm::engine(nullptr, nullptr, nullptr, nullptr, nullptr));
+    const Cell fingerprint = checksum(symbols);
+    const std::size_t padding = offset_image ? image_format::offset_padding : 0;
+
+    std::uint64_t preamble_and_magic = 0;
+    check_format(find_magic(in, preamble_and_magic));
+
+    Cell header[image_format::header_cells];
+    if (!in.read(std::span<Byte>(reinterpret_cast<Byte*>(header), sizeof header), 0, sizeof header)) truncated();
+    const UCell size = static_cast<UCell>(header[image_format::image_size]);
+    check_image_size(size);
+    set_stack_sizes(header);
+    if (debug) std::fprintf(stderr, "pagesize=%ld\n", static_cast<long>(pagesize));
+
+    Byte* start = dict_alloc_read(in, preamble_and_magic + size, preamble_and_magic + static_cast<UCell>(dictsize), padding);
+    auto* image = reinterpret_cast<Cell*>(start + preamble_and_magic);
+    if (clear_dictionary)
+        std::memset(reinterpret_cast<Byte*>(image) + size, 0, static_cast<UCell>(dictsize) - size);
+
+    if (header[image_format::load_address] == 0) read_and_relocate(in, image, preamble_and_magic, size, symbols);
+    else check_load_address(header, image);
+    check_fingerprint(header, image, fingerprint);
+
+    in.close();
+    alloc_stacks(image);
+    return image;
+}
+
+}  // namespace startup

@@ -1,0 +1,92 @@
+// Relocation of a relocatable image against the running engine's primitive table,
+// and the build fingerprint.
+#include <cstdint>
+#include <cstdio>
+
+#include "startup/image_format.h"
+#include "startup/loader.h"
+#include "startup/options.h"
+#include "vm/engine.h"
+
+namespace startup {
+
+namespace {
+
+using vm::Cell;
+using vm::UCell;
+
+// Table entries from 8 up to the first 0: the primitives this engine has.
+UCell primitive_count(const Cell* symbols) {
+    UCell count = vm::first_primitive;
+    while (symbols[count] != 0) ++count;
+    return count;
+}
+
+void warn_missing_primitive(UCell k, const Cell* where) {
+    std::fprintf(stderr,
+                 "Primitive %d used in this image at $%lx is not implemented by this\n"
+                 " engine (%s); executing this code will crash.\n",
+                 static_cast<int>(k), static_cast<unsigned long>(vm::to_cell(where)), version);
+}
+
+// Cell i of an image of ncells cells holds a relocation value; replace it.
+void relocate_cell(Cell* image, UCell i, UCell ncells, Cell* symbols, UCell count) {
+    const UCell base = static_cast<UCell>(vm::to_cell(image));
+    const Cell v = image[i];
+    if (v >= 0) {
+        image[i] = static_cast<Cell>(base + static_cast<UCell>(v));
+    } else if (v == image_format::reloc_null) {
+        image[i] = 0;
+    } else if (v > image_format::reloc_does_field) {
+        image[i] = vm::code_field_value(symbols, image_format::reloc_routine0 - v);
+    } else if (v == image_format::reloc_does_field) {
+        image[i] = vm::code_field_value(symbols, 6);
+        // The does-code offset follows; a -8 in the last cell has none to fix.
+        if (i + 1 < ncells) image[i + 1] = static_cast<Cell>(static_cast<UCell>(image[i + 1]) + base);
+    } else if (v == image_format::reloc_does_mark) {
+#if MORVAK_DITC
+        image[i] = vm::to_cell(&symbols[7]);
+#endif
+    } else {
+        // k = -v - 2 in 64 bits, so that the most negative cell cannot overflow.
+        UCell k = static_cast<UCell>(-static_cast<std::int64_t>(v) - 2);
+        if (k < count) image[i] = vm::primitive_xt(symbols, static_cast<int>(k));
+        else warn_missing_primitive(k, &image[i]);
+    }
+}
+
+#if !MORVAK_DITC
+UCell rotate_left(UCell x, int n) { return (x << n) | (x >> (32 - n)); }
+#endif
+
+}  // namespace
+
+void relocate(Cell* image, std::span<const vm::Byte> bitmap, UCell size, Cell* symbols) {
+    const UCell count = primitive_count(symbols);
+    const UCell ncells = size / sizeof(Cell);
+    for (std::size_t n = 0; n < bitmap.size(); ++n) {
+        vm::Byte bits = bitmap[n];
+        for (int bit = 0; bits != 0 && bit < 8; ++bit) {
+            if ((bits & (0x80 >> bit)) == 0) continue;
+            UCell i = static_cast<UCell>(n * 8 + bit);
+            if (i < ncells) relocate_cell(image, i, ncells, symbols, count);
+        }
+    }
+    image[image_format::load_address] = vm::to_cell(image);
+}
+
+Cell checksum(Cell* symbols) {
+#if MORVAK_DITC
+    // The table is allocated at run time; where it lies identifies the build.
+    return vm::to_cell(symbols);
+#else
+    // The code addresses of the routines and the table's own address fix where the
+    // engine's code lies.
+    UCell f = 0;
+    for (int k = 0; k < 8; ++k) f = rotate_left(f, 7) ^ static_cast<UCell>(symbols[k]);
+    f = rotate_left(f, 7) ^ static_cast<UCell>(vm::to_cell(symbols));
+    return static_cast<Cell>(f);
+#endif
+}
+
+}  // namespace startup
