@@ -3,6 +3,9 @@
 # what is missing; otherwise it says what to install.
 set -e
 packages="g++ g++-multilib cmake make googletest python3 tmux"
+# The sanitizer build (gcc, 32-bit runtimes) and the loader fuzz target (clang
+# with its i386 libFuzzer, ASan and UBSan runtimes).
+packages="$packages lib32asan8 lib32ubsan1 clang libclang-rt-14-dev"
 missing=""
 for p in $packages; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
