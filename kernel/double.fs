@@ -1,0 +1,50 @@
+\ Double-cell numbers: output, constants, variables and values, mixed
+\ multiply-divide. The arithmetic and comparisons (D+ D- DNEGATE D2* D2/ D=
+\ D< D0= D0< DU< M+ 2ROT ...) are primitives already.
+
+: d>s ( d -- n ) drop ;
+: dabs ( d -- ud ) dup 0< if dnegate then ;
+: dmax ( d1 d2 -- d3 ) 2over 2over d< if 2swap then 2drop ;
+: dmin ( d1 d2 -- d3 ) 2over 2over d< 0= if 2swap then 2drop ;
+
+\ Pictured output of a signed double: the text of D. without the space.
+: (d.) ( d -- c-addr u ) tuck dabs <# #s rot sign #> ;
+: d. ( d -- ) (d.) type space ;
+: d.r ( d n -- ) >r (d.) r> over - spaces type ;
+
+\ M*/ keeps the product of d1 and n1 as a 96-bit triple (t0 t1 t2, t0 least
+\ significant) so that no bits are lost before the division. The quotient is
+\ truncated toward zero, as / and SM/REM truncate.
+: ut* ( ud u -- t0 t1 t2 )
+  tuck um* >r >r        ( lo u )         ( R: hi*u.hi hi*u.lo )
+  um* 0 r> r> d+ ;      \ lo*u.hi + hi*u as a double: t1 t2
+: ut/ ( t0 t1 t2 u -- ud )
+  dup >r um/mod         ( t0 r1 q1 )     \ the high part fits when t2 < u
+  r> swap >r um/mod nip r> ;
+: m*/ ( d1 n1 +n2 -- d2 )
+  >r  2dup xor 0< >r    ( d1 n1 )        ( R: n2 negative? )
+  abs >r dabs r> ut*  r> r> swap >r ut/  r> if dnegate then ;
+
+: 2literal ( x1 x2 -- ) swap postpone literal postpone literal ; immediate
+
+: 2constant ( x1 x2 "name" -- ) create , , does> 2@ ;
+: 2variable ( "name" -- ) create 0 , 0 , ;
+
+\ A 2VALUE's body starts with the address of this variable, so that TO can
+\ tell it from other words made by CREATE ... DOES>.
+variable 2value-tag
+: 2value ( x1 x2 "name" -- ) create 2value-tag , , , does> cell+ 2@ ;
+: 2value? ( xt -- flag )
+  dup does-field@ if >body @ 2value-tag = else drop false then ;
+
+\ TO as the kernel defines it, for every name that is not a 2VALUE.
+: to-before-2value ( "name" -- ) postpone to ;
+
+: to ( x1 x2 "name" -- | "name" -- )
+  >in @ >r  bl word find if
+    dup 2value? if
+      r> drop >body cell+
+      state @ if postpone literal postpone 2! else 2! then exit
+    then
+  then
+  drop r> >in !  to-before-2value ; immediate

@@ -1,0 +1,141 @@
+\ Floating point: the words around the float primitives (arithmetic, the
+\ elementary functions, F@ F! SF@ DF@ FLOOR FROUND REPRESENT >FLOAT ... are
+\ primitives under their standard names), float literals in the text
+\ interpreter, and float output.
+
+: s>f ( n -- ) ( F: -- r ) s>d d>f ;
+: f>s ( -- n ) ( F: r -- ) f>d drop ;
+: ftrunc ( F: r1 -- r2 ) fdup f0< if fnegate floor fnegate else floor then ;
+: fdepth ( -- +n ) fp0 fp@ - 3 rshift ;
+
+: sfloat+ ( sf-addr1 -- sf-addr2 ) 4 + ;
+: dfloat+ ( df-addr1 -- df-addr2 ) 8 + ;
+: falign ( -- ) here faligned here - allot ;
+: sfalign ( -- ) here sfaligned here - allot ;
+: dfalign ( -- ) here dfaligned here - allot ;
+: f, ( F: r -- ) here 1 floats allot f! ;
+
+\ CREATE puts the body wherever the header ends, so these words align the
+\ float inside the body and find it again with FALIGNED.
+: fvariable ( "name" -- ) create falign 0 , 0 , does> faligned ;
+: fconstant ( "name" -- ) ( F: r -- ) create falign f, does> faligned f@ ;
+
+\ A float literal in threaded code: (FLIT) followed by the float's 8 bytes.
+: (flit) ( F: -- r ) r> dup float+ >r f@ ;
+: compile-float ( F: r -- ) ['] (flit) compile, f, ;
+: fliteral ( F: r -- ) compile-float ; immediate
+
+\ An FVALUE's body starts with the address of this variable (see 2VALUE).
+variable fvalue-tag
+: fvalue ( "name" -- ) ( F: r -- )
+  create fvalue-tag , falign f, does> cell+ faligned f@ ;
+: fvalue? ( xt -- flag )
+  dup does-field@ if >body @ fvalue-tag = else drop false then ;
+
+: to-before-fvalue ( "name" -- ) postpone to ;
+
+: to ( "name" -- )
+  >in @ >r  bl word find if
+    dup fvalue? if
+      r> drop >body cell+ faligned
+      state @ if postpone literal postpone f! else f! then exit
+    then
+  then
+  drop r> >in !  to-before-fvalue ; immediate
+
+: ffield: ( n1 "name" -- n2 ) faligned create dup , float+ does> @ + ;
+: sffield: ( n1 "name" -- n2 ) sfaligned create dup , sfloat+ does> @ + ;
+: dffield: ( n1 "name" -- n2 ) dfaligned create dup , dfloat+ does> @ + ;
+
+\ F~ with its three cases: a positive r3 is an absolute tolerance, zero asks
+\ for identical encodings (so 0E and -0E differ), a negative r3 is a tolerance
+\ relative to the sum of the magnitudes.
+2variable f~a   2variable f~b
+: f~ ( -- flag ) ( F: r1 r2 r3 -- )
+  fdup f0= if fdrop f~a f! f~b f! f~a 2@ f~b 2@ d= exit then
+  fdup f0< if
+    fabs f~a f!  fover fover f- fabs frot fabs frot fabs f+ f~a f@ f* f<
+  else
+    f~a f! f- fabs f~a f@ f<
+  then ;
+
+\ Float literals: [sign] digits [. [digits]] E|e [sign] [digits], recognised
+\ only while BASE is decimal. The integer and double conversions run first,
+\ so "1.5" never gets here and stays a double.
+: digit? ( c-addr u -- flag ) if c@ [char] 0 - 10 u< else drop false then ;
+: digit-run ( c-addr u -- c-addr' u' n )
+  0 >r begin 2dup digit? while 1 /string r> 1+ >r repeat r> ;
+: skip-sign ( c-addr u -- c-addr' u' )
+  dup if over c@ dup [char] + = swap [char] - = or if 1 /string then then ;
+: float-syntax? ( c-addr u -- flag )
+  base @ 10 <> if 2drop false exit then
+  skip-sign digit-run 0= if 2drop false exit then
+  dup if over c@ [char] . = if 1 /string digit-run drop then then
+  dup 0= if 2drop false exit then
+  over c@ 32 or [char] e <> if 2drop false exit then
+  1 /string skip-sign digit-run drop nip 0= ;
+
+: float-literal ( c-addr u -- flag )
+  2dup float-syntax? 0= if 2drop false exit then
+  >float 0= if false exit then
+  state @ if compile-float then true ;
+' float-literal is number-fallback
+
+\ Output. REPRESENT gives PRECISION significant digits, rounded, and the
+\ decimal exponent n of the point before the first digit.
+variable #precision  15 #precision !
+: precision ( -- u ) #precision @ ;
+: set-precision ( u -- ) 1 max 63 min #precision ! ;
+
+create fdigits 64 allot
+variable fexp
+: #fdigits ( -- u ) precision ;
+: fdigit ( i -- char ) dup #fdigits < if fdigits + c@ else drop [char] 0 then ;
+: .fdigits ( from to -- ) swap 2dup > if do i fdigit emit loop else 2drop then ;
+: .zeros ( n -- ) 0 max 0 ?do [char] 0 emit loop ;
+
+\ Infinities and NaNs: REPRESENT reports them with flag2 false and leaves
+\ their text in the buffer, which is cleared before the call.
+: special? ( -- flag ) ( F: r -- r ) fdup fdup f- f0= 0= ;
+: ftext ( -- c-addr u )
+  fdigits dup begin dup c@ dup 0<> swap bl <> and while char+ repeat over - ;
+: .ftext ( sign -- )
+  ftext rot if over c@ [char] - <> if [char] - emit then then type ;
+
+: float-digits ( F: r -- ) ( -- sign special? )
+  fdigits 64 0 fill
+  special? if 16 else #fdigits then  fdigits swap represent ( n sign ok )
+  rot fexp !  0= ;
+
+\ Significant digits left after dropping trailing zeros.
+: trimmed ( -- u )
+  #fdigits begin dup 0> if dup 1- fdigit [char] 0 = else false then while 1- repeat ;
+
+: .sign ( flag -- ) if [char] - emit then ;
+: .exp ( n -- )
+  [char] E emit  base @ >r decimal  s>d tuck dabs <# #s rot sign #> type
+  r> base ! ;
+
+: f. ( F: r -- )
+  float-digits if .ftext space exit then  .sign
+  fexp @ trimmed  ( n u )
+  over 0 > 0= if
+    [char] 0 emit [char] . emit  swap negate .zeros  0 swap .fdigits
+  else 2dup < 0= if
+    0 over .fdigits  - .zeros [char] . emit
+  else
+    over 0 swap .fdigits [char] . emit .fdigits
+  then then space ;
+
+: fs. ( F: r -- )
+  float-digits if .ftext space exit then  .sign
+  0 1 .fdigits [char] . emit  1 #fdigits .fdigits  fexp @ 1- .exp space ;
+
+: fe. ( F: r -- )
+  float-digits if .ftext space exit then  .sign
+  fexp @ 1- s>d 3 fm/mod 3 * swap 1+   ( e3 k )
+  0 over .fdigits [char] . emit  #fdigits .fdigits  .exp space ;
+
+: f.s ( -- )
+  [char] < emit fdepth 0 .r [char] > emit space
+  fdepth dup 0 ?do dup i - 1- fpick f. loop drop ;

@@ -1,0 +1,89 @@
+\ The string words beyond the primitives (-TRAILING /STRING CMOVE CMOVE>
+\ COMPARE are primitives already), and text substitution.
+
+: blank ( c-addr u -- ) bl fill ;
+
+\ SEARCH compares the pattern with every position that leaves room for it.
+: search ( c-addr1 u1 c-addr2 u2 -- c-addr3 u3 flag )
+  dup 0= if 2drop true exit then
+  2>r 2dup
+  begin dup r@ < 0= while
+    over r@ 2r@ drop -text 0= if 2swap 2drop 2r> 2drop true exit then
+    1 /string
+  repeat
+  2drop 2r> 2drop false ;
+
+\ SLITERAL lays the characters into the definition behind a branch that
+\ jumps over them, then compiles their address and length as literals.
+: sliteral ( c-addr u -- )
+  ['] branch compile,  here 0 ,  >r   ( c-addr u )  ( R: offset-cell )
+  here swap 2dup 2>r  dup allot move  align
+  2r> r>  here over - swap !
+  >r postpone literal r> postpone literal ; immediate
+
+\ Substitutions made by REPLACES live in allocated memory, one node each:
+\ link, text address, text length, then the name as a counted string.
+variable substitutions  0 substitutions !
+: sub-text ( node -- a-addr ) cell+ ;
+: sub-name ( node -- c-addr u ) 3 cells + count ;
+
+: find-substitution ( c-addr u -- node | 0 )
+  substitutions @
+  begin dup while
+    >r 2dup r@ sub-name compare 0= if 2drop r> exit then
+    r> @
+  repeat nip nip ;
+
+: new-substitution ( c-addr u -- node )
+  dup 3 cells + 1+ allocate throw   ( c-addr u node )
+  dup >r  3 cells + 2dup c!  1+ swap move
+  0 0 r@ sub-text 2!
+  substitutions @ r@ !  r@ substitutions !  r> ;
+
+: replaces ( c-addr1 u1 c-addr2 u2 -- )
+  255 min 2dup find-substitution ?dup if nip nip else new-substitution then
+  >r  r@ sub-text 2@ drop free drop
+  dup allocate throw   ( c-addr1 u1 a )
+  swap 2dup r> sub-text 2!  move ;
+
+\ SUBSTITUTE writes into the destination through these, counting room.
+variable sub-out   variable sub-room   variable sub-overflow
+: sub-emit ( char -- )
+  sub-room @ 0= if drop true sub-overflow ! exit then
+  sub-out @ c!  1 sub-out +!  -1 sub-room +! ;
+: sub-type ( c-addr u -- ) 0 ?do dup i + c@ sub-emit loop drop ;
+
+\ At a '%' that does not start "%%": the name up to the next '%', or 0 0
+\ when no '%' follows.
+: sub-name-at ( c-addr u -- c-addr' u' )
+  1 /string 2dup  begin dup while
+    over c@ [char] % = if drop nip over - exit then  1 /string
+  repeat 2drop 2drop 0 0 ;
+
+: substitute ( c-addr1 u1 c-addr2 u2 -- c-addr2 u3 n )
+  over sub-out ! sub-room ! false sub-overflow !  0 >r   ( c-addr1 u1 c-addr2 )
+  -rot
+  begin dup while
+    over c@ [char] % = if
+      dup 1 > if over char+ c@ [char] % = else false then if
+        [char] % sub-emit 2 /string
+      else
+        2dup sub-name-at dup if find-substitution else nip then
+        ?dup if
+          sub-text 2@ sub-type  r> 1+ >r
+          2dup sub-name-at nip 2 + /string
+        else
+          [char] % sub-emit 1 /string
+        then
+      then
+    else
+      over c@ sub-emit 1 /string
+    then
+  repeat 2drop
+  sub-out @ over -  r>  sub-overflow @ if drop -1 then ;
+
+: unescape ( c-addr1 u1 c-addr2 -- c-addr2 u2 )
+  dup 2swap over + swap ?do   ( c-addr2 dest )
+    i c@ [char] % = if [char] % over c! char+ then
+    i c@ over c! char+
+  loop over - ;
