@@ -12,7 +12,6 @@
 \ --- Reading the ELF image that the dynamic loader has mapped ---
 
 : w@ ( addr -- u ) dup c@ swap 1+ c@ 8 lshift or ;
-: cstrlen ( c-addr -- c-addr u ) dup begin dup c@ while 1+ repeat over - ;
 
 variable libc-base    0 libc-base !
 variable elf-bias
@@ -73,7 +72,7 @@ create maps-line 256 allot
 \ --- Symbol lookup ---
 
 : sym ( i -- a-addr ) 16 * dyn-symtab @ + ;
-: sym-name ( i -- c-addr u ) sym @ dyn-strtab @ + cstrlen ;
+: sym-name ( i -- c-addr u ) sym @ dyn-strtab @ + zcount ;
 \ Defined, and the default version of its name (a hidden version such as an
 \ old dlopen@GLIBC_2.0 has bit 15 of its version index set).
 : sym-usable? ( i -- flag )

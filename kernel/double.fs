@@ -3,12 +3,9 @@
 \ D< D0= D0< DU< M+ 2ROT ...) are primitives already.
 
 : d>s ( d -- n ) drop ;
-: dabs ( d -- ud ) dup 0< if dnegate then ;
 : dmax ( d1 d2 -- d3 ) 2over 2over d< if 2swap then 2drop ;
 : dmin ( d1 d2 -- d3 ) 2over 2over d< 0= if 2swap then 2drop ;
 
-\ Pictured output of a signed double: the text of D. without the space.
-: (d.) ( d -- c-addr u ) tuck dabs <# #s rot sign #> ;
 : d. ( d -- ) (d.) type space ;
 : d.r ( d n -- ) >r (d.) r> over - spaces type ;
 
@@ -28,7 +25,6 @@
 : 2literal ( x1 x2 -- ) swap postpone literal postpone literal ; immediate
 
 : 2constant ( x1 x2 "name" -- ) create , , does> 2@ ;
-: 2variable ( "name" -- ) create 0 , 0 , ;
 
 \ A 2VALUE's body starts with the address of this variable, so that TO can
 \ tell it from other words made by CREATE ... DOES>.
@@ -41,10 +37,10 @@ variable 2value-tag
 : to-before-2value ( "name" -- ) postpone to ;
 
 : to ( x1 x2 "name" -- | "name" -- )
-  >in @ >r  bl word find if
-    dup 2value? if
+  >in @ >r  parse-name find-name ?dup if
+    name>xt dup 2value? if
       r> drop >body cell+
       state @ if postpone literal postpone 2! else 2! then exit
-    then
+    then drop
   then
-  drop r> >in !  to-before-2value ; immediate
+  r> >in !  to-before-2value ; immediate

@@ -35,13 +35,13 @@ variable fvalue-tag
 : to-before-fvalue ( "name" -- ) postpone to ;
 
 : to ( "name" -- )
-  >in @ >r  bl word find if
-    dup fvalue? if
+  >in @ >r  parse-name find-name ?dup if
+    name>xt dup fvalue? if
       r> drop >body cell+ faligned
       state @ if postpone literal postpone f! else f! then exit
-    then
+    then drop
   then
-  drop r> >in !  to-before-fvalue ; immediate
+  r> >in !  to-before-fvalue ; immediate
 
 : ffield: ( n1 "name" -- n2 ) faligned create dup , float+ does> @ + ;
 : sffield: ( n1 "name" -- n2 ) sfaligned create dup , sfloat+ does> @ + ;

@@ -24,12 +24,9 @@ variable frame     0 frame !      \ bytes of locals pushed so far
 : local-offset ( entry -- n ) @ frame @ swap - ;
 : kind-size ( kind -- u ) cell-local = if 4 else 8 then ;
 
-: name= ( c-addr1 u1 c-addr2 u2 -- flag )
-  rot over <> if drop 2drop false exit then swap -text-nocase 0= ;
-
 : find-local-entry ( c-addr u -- entry | 0 )
   #locals @ begin dup while
-    1- >r 2dup r@ local-entry local-name name= if 2drop r> local-entry exit then
+    1- >r 2dup r@ local-entry local-name istr= if 2drop r> local-entry exit then
     r>
   repeat nip nip ;
 
@@ -110,9 +107,9 @@ variable frame     0 frame !      \ bytes of locals pushed so far
 variable next-kind
 variable first-arg
 : kind-marker? ( c-addr u -- flag )
-  2dup s" F:" name= if 2drop float-local next-kind ! true exit then
-  2dup s" D:" name= if 2drop double-local next-kind ! true exit then
-  2dup s" W:" name= if 2drop cell-local next-kind ! true exit then
+  2dup s" F:" istr= if 2drop float-local next-kind ! true exit then
+  2dup s" D:" istr= if 2drop double-local next-kind ! true exit then
+  2dup s" W:" istr= if 2drop cell-local next-kind ! true exit then
   2drop false ;
 : declare ( c-addr u -- entry ) next-kind @ new-local  cell-local next-kind ! ;
 

@@ -13,13 +13,7 @@
   repeat
   2drop 2r> 2drop false ;
 
-\ SLITERAL lays the characters into the definition behind a branch that
-\ jumps over them, then compiles their address and length as literals.
-: sliteral ( c-addr u -- )
-  ['] branch compile,  here 0 ,  >r   ( c-addr u )  ( R: offset-cell )
-  here swap 2dup 2>r  dup allot move  align
-  2r> r>  here over - swap !
-  >r postpone literal r> postpone literal ; immediate
+: sliteral ( c-addr u -- ) (sliteral) ; immediate
 
 \ Substitutions made by REPLACES live in allocated memory, one node each:
 \ link, text address, text length, then the name as a counted string.

@@ -1,0 +1,70 @@
+\ Locals in loops, under EXIT and THROW, float and double locals, LOCALS|,
+\ many locals, TO, nesting and recursion. Checked with the T{ ... }T tester.
+s" tester.fr" included decimal
+
+: l-sum {: n | acc :} 0 to acc  n 0 ?do acc i + to acc loop acc ;
+T{ 10 l-sum -> 45 }T
+T{ 0 l-sum -> 0 }T
+: l-nested {: a b :} 0  3 0 do 2 0 do a b + i + j + + loop loop ;
+T{ 1 2 l-nested -> 27 }T
+: l-leave {: lim :} 0 100 0 do i lim = if leave then 1+ loop lim ;
+T{ 7 l-leave -> 7 7 }T
+: l-exit {: a :} 10 0 do i a = if i unloop exit then loop -1 ;
+T{ 4 l-exit -> 4 }T
+T{ 20 l-exit -> -1 }T
+: l-exit2 {: a b :} a 0< if b exit then a b + ;
+: l-after ( -- ) 5 {: x :} -1 7 l-exit2 x 1 2 l-exit2 x ;
+T{ l-after -> 7 5 3 5 }T
+
+\ THROW out of a definition with locals: CATCH restores the locals stack,
+\ so the catcher's own locals are intact.
+: l-thrower {: a b | c :} a b + to c c 0> if c throw then c ;
+: l-catcher {: k :} k 3 ['] l-thrower catch dup if nip nip then k ;
+T{ 1 l-catcher -> 4 1 }T
+T{ -5 l-catcher -> -2 0 -5 }T
+: l-deep {: n :} n 0= if 99 throw then n 1- recurse ;
+: l-catch-deep {: a b :} 10 ['] l-deep catch nip a b ;
+T{ 1 2 l-catch-deep -> 99 1 2 }T
+T{ 1 2 l-catch-deep -> 99 1 2 }T
+
+\ Float locals.
+: l-f {: f: x f: y :} x y f- ;
+T{ 5e 3e l-f f>s -> 2 }T
+: l-mixed {: a f: x b :} x a s>f f* b s>f f+ ;
+T{ 3 2.5e 1 l-mixed f>s -> 8 }T
+: l-fto {: f: x | f: y :} x x f* to y y x f+ ;
+T{ 3e l-fto f>s -> 12 }T
+\ Double locals.
+: l-d {: d: d n :} d n m+ ;
+T{ 1000000000000. 5 l-d -> 1000000000005. }T
+: l-dto {: d: d :} 7. to d d ;
+T{ 1. l-dto -> 7. }T
+
+\ LOCALS| takes the top of the stack first.
+: l-bar locals| a b c | a b c ;
+T{ 1 2 3 l-bar -> 3 2 1 }T
+
+\ More locals than the fixed-offset primitives reach.
+: l-many {: a b c d e f g h i j k l m n o p q r s t :}
+  t s r q p o n m l k j i h g f e d c b a  a t + to a a ;
+T{ 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 l-many
+   -> 20 19 18 17 16 15 14 13 12 11 10 9 8 7 6 5 4 3 2 1 21 }T
+
+\ Recursion: every activation has its own frame.
+: l-fact {: n :} n 1 > if n n 1- recurse * else 1 then ;
+T{ 10 l-fact -> 3628800 }T
+
+\ A name declared over several lines, and locals that shadow words.
+: l-lines {: a
+    b :} b a ;
+T{ 1 2 l-lines -> 2 1 }T
+: l-shadow {: dup swap :} swap dup ;
+T{ 1 2 l-shadow -> 2 1 }T
+
+\ The locals stack is balanced after all of the above.
+: lp ( -- addr ) [ ' local-addr compile, 0 , ] ;
+lp constant lp-before
+T{ 5 l-sum drop 3 l-catcher 2drop lp lp-before = -> true }T
+
+cr .( locals errors: ) #errors @ . cr
+bye

@@ -1,0 +1,3 @@
+\ The whole shared conformance run, then leave.
+s" runtests.fth" included
+bye
