@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "host/signals.h"
 #include "support/machine.h"
 
 namespace test {
