@@ -1,6 +1,7 @@
 // The elementary functions against the host library, and the floating-point
 // environment: no operation traps, and none changes the environment.
 #include <fenv.h>
+#include <fpu_control.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -159,25 +160,37 @@ TEST(FloatEnvironment, NothingTrapsInTheDefaultEnvironment) {
     EXPECT_EQ(fegetexcept(), enabled);
 }
 
+// Unmasks every exception, sets another rounding mode and cuts the x87 unit to
+// double precision, then sets up the engine's environment as main does and runs
+// the exceptional operations. Exits 0 when all is as it should be; a trap ends
+// the process with SIGFPE.
+[[noreturn]] void run_after_hostile_environment() {
+    feclearexcept(FE_ALL_EXCEPT);   // flags raised earlier would trap at once
+    feenableexcept(FE_ALL_EXCEPT & ~FE_INEXACT);
+    fesetround(FE_UPWARD);
+    fpu_control_t cw;
+    _FPU_GETCW(cw);
+    cw = (cw & ~_FPU_EXTENDED) | _FPU_DOUBLE;
+    _FPU_SETCW(cw);
+
+    vm::init_float_environment();
+    test::Machine m;
+    bool ok = exceptional_results_are_defaults(m);
+    ok = ok && fegetround() == FE_TONEAREST && fegetexcept() == 0;
+    // To nearest: 1/3 rounds down here, it would round up under FE_UPWARD.
+    auto r = run1(m, "F/", {1, 3});
+    ok = ok && r.floats.at(0) == 0.33333333333333331;
+    // 1e16 + 1 - 1e16 is 1 only with the 64-bit significand.
+    double x[3] = {1e16, 1, -1e16}, y[3] = {1, 1, 1};
+    m.floats_in = {};
+    m.data_in = {addr(x), 8, addr(y), 8, 3};
+    r = m.run({m.prim("FDOT")});
+    ok = ok && r.floats.at(0) == 1.0;
+    std::exit(ok ? 0 : 1);
+}
+
 TEST(FloatEnvironment, StartUpMasksWhatWasUnmasked) {
-    // A child unmasks every exception and sets another rounding mode, then sets up
-    // the engine's environment as main does; a trap would end it with SIGFPE.
-    EXPECT_EXIT(
-        {
-            // Flags raised earlier in this process would trap at once.
-            feclearexcept(FE_ALL_EXCEPT);
-            feenableexcept(FE_ALL_EXCEPT & ~FE_INEXACT);
-            fesetround(FE_UPWARD);
-            vm::init_float_environment();
-            test::Machine m;
-            bool ok = exceptional_results_are_defaults(m);
-            ok = ok && fegetround() == FE_TONEAREST && fegetexcept() == 0;
-            // To nearest: 1/3 rounds down here, it would round up under FE_UPWARD.
-            auto r = run1(m, "F/", {1, 3});
-            ok = ok && r.floats.at(0) == 0.33333333333333331;
-            std::exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(run_after_hostile_environment(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
