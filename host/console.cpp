@@ -26,8 +26,12 @@ volatile sig_atomic_t mode_changed = 0;
 void enter_key_mode(cc_t vmin) {
     struct termios mode;
     if (::tcgetattr(STDIN_FILENO, &mode) != 0) return;
-    saved_mode = mode;
-    mode_changed = 1;
+    // Still set when a signal jumped out of an earlier wait before the mode was
+    // put back: then saved_mode holds the user's mode and the current one is ours.
+    if (!mode_changed) {
+        saved_mode = mode;
+        mode_changed = 1;
+    }
     mode.c_lflag &= ~(ICANON | ECHO | IEXTEN);
     mode.c_cc[VMIN] = vmin;
     mode.c_cc[VTIME] = 0;

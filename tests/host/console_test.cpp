@@ -3,6 +3,7 @@
 // sends what the primitives returned back through a pipe of its own, and the
 // parent plays the user at the other end.
 #include <poll.h>
+#include <setjmp.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -259,6 +260,41 @@ TEST(ConsoleKeyOnATerminal, ModeIsRestoredWhenASignalEndsTheWait) {
     int status = wait_child(child.pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(got, std::vector<Cell>{1});
+}
+
+TEST(ConsoleKeyOnATerminal, ModeSurvivesAJumpOutOfAWait) {
+    // A signal handler that jumps out of a wait (as a Forth throw does) leaves the
+    // terminal in key mode; the next keyboard primitive must still put back the
+    // user's mode afterwards, not the key mode it found.
+    PtyChild child([](int report) {
+        static sigjmp_buf out_of_wait;
+        struct sigaction sa = {};
+        sa.sa_handler = [](int) { siglongjmp(out_of_wait, 1); };
+        ::sigaction(SIGUSR1, &sa, nullptr);
+        tcflag_t before = own_lflag();
+        Runner r;
+        if (sigsetjmp(out_of_wait, 1) == 0) {
+            say("READY\n");
+            one(r, "CONSOLE-KEY");
+            ::_exit(3);  // not reached: no key is typed before the signal
+        }
+        std::vector<Cell> out;
+        out.push_back(own_lflag() != before);  // still in key mode after the jump
+        say("AGAIN\n");
+        Cell key = one(r, "CONSOLE-KEY")[0];
+        out.push_back(key);
+        out.push_back(own_lflag() == before);
+        send(report, out);
+    });
+    child.until("READY\r\n");
+    ASSERT_TRUE(child.key_mode_seen());
+    ::kill(child.pid, SIGUSR1);
+    child.until("AGAIN");
+    ASSERT_TRUE(child.key_mode_seen());
+    ASSERT_EQ(::write(child.master, "q", 1), 1);
+    auto got = read_report(child.report);
+    EXPECT_EQ(wait_child(child.pid), 0);
+    EXPECT_EQ(got, (std::vector<Cell>{1, 'q', 1}));
 }
 
 }  // namespace
