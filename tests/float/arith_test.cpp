@@ -1,5 +1,5 @@
-// Arithmetic: each operation is one double operation rounded once, IEEE special
-// values propagate, and the sign-bit operations touch nothing but the sign.
+// Arithmetic: each operation is one double operation rounded once, infinities
+// and NaNs propagate, and the sign-bit operations touch nothing but the sign.
 #include "float_support.h"
 
 namespace {

@@ -41,7 +41,7 @@ const Function functions[] = {
     {"FATANH", [](double x) { return std::atanh(x); }},
 };
 
-// Inside and outside the domains, poles, overflow, signed zeros, specials.
+// Inside and outside the domains, poles, overflow, signed zeros, infinities and NaNs.
 const double samples[] = {0.0, -0.0, 0.5, -0.5, 1, -1, 2, -2, 0.1, 3.141592653589793, 10, 22.5,
                           -7.25, 1e-10, 710, -750, 1e300, -1e300, infinity, -infinity, qnan};
 

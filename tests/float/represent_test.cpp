@@ -71,14 +71,14 @@ TEST(Represent, DigitsExponentAndFlags) {
     }
 }
 
-struct Special {
+struct NonFinite {
     double r;
     Cell u;
     std::string text;
     bool negative;
 };
 
-const Special specials[] = {
+const NonFinite non_finite_cases[] = {
     {infinity, 5, "Inf  ", false},
     {-infinity, 5, "Inf  ", true},
     {qnan, 4, "NaN ", false},
@@ -90,7 +90,7 @@ const Special specials[] = {
 
 TEST(Represent, InfinityAndNaNGiveTextAndNoDigits) {
     test::Machine m;
-    for (const Special& c : specials) {
+    for (const NonFinite& c : non_finite_cases) {
         Stored s = represent(m, c.r, c.u);
         SCOPED_TRACE(show(c.r) + " u=" + std::to_string(c.u));
         EXPECT_EQ(s.text, c.text);
