@@ -82,6 +82,13 @@ void CrossCompiler::register_builtins() {
     i["]"] = [this] { w_right_bracket(); };
     i["DOES>"] = [this] { w_does(); };
     i["+"] = [this] { w_add(); };
+    i["ORIGIN"] = [this] { push(offset(0)); };
+    i["ROUTINE"] = [this] {
+        const std::int32_t k = pop_plain();
+        if (k < 0 || k > 6) throw CompileError("no code-field routine " + std::to_string(k));
+        push(token(token_of(k)));
+    };
+    i["CHAR"] = [this] { push(plain(static_cast<unsigned char>(next_name("CHAR")[0]))); };
     i["-"] = [this] { w_sub(); };
 
     auto& c = compile_words_;
@@ -108,6 +115,7 @@ void CrossCompiler::register_builtins() {
     c["[']"] = [this] { c_bracket_tick(); };
     c["[CHAR]"] = [this] { c_bracket_char(); };
     c["S\""] = [this] { c_s_quote(); };
+    c["S\\\""] = [this] { c_s_backslash_quote(); };
     c[".\""] = [this] { c_dot_quote(); };
     c["C\""] = [this] { c_c_quote(); };
     c["ABORT\""] = [this] { c_abort_quote(); };
@@ -173,12 +181,12 @@ void CrossCompiler::interpret_word(const std::string& word) {
         return;
     }
     if (auto it = interpret_words_.find(key); it != interpret_words_.end()) return it->second();
-    if (const Word* w = find(key)) return execute_at_build_time(*w);
     static const char* stack_ops[] = {"DUP", "DROP", "SWAP", "OVER", "ROT", "NIP", "*", "/", "MOD", "AND",
                                       "OR", "XOR", "LSHIFT", "RSHIFT", "NEGATE", "INVERT", "CELLS",
                                       "CELL+", "CHARS", "1+", "1-", "2*", "MAX", "MIN", "ALIGNED"};
     for (const char* op : stack_ops)
         if (key == op) return w_stack(op);
+    if (const Word* w = find(key)) return execute_at_build_time(*w);
     std::vector<Value> number;
     if (!to_number(word, number)) throw CompileError("undefined word " + word);
     for (Value v : number) push(v);
@@ -757,6 +765,45 @@ void CrossCompiler::c_bracket_char() {
     compile_literal(plain(static_cast<unsigned char>(name[0])));
 }
 void CrossCompiler::c_s_quote() { compile_string(parse_string('"'), false); }
+// S\" with the escapes of the standard: \a \b \e \f \l \m \n \q \r \t \v \z \" \\ \xHH.
+void CrossCompiler::c_s_backslash_quote() {
+    std::string s;
+    char c;
+    auto hex = [&]() {
+        char h = 0;
+        if (!reader_->next_char(h)) return 0;
+        const int d = digit_value(h);
+        return d < 16 ? d : 0;
+    };
+    while (reader_->next_char(c) && c != '"') {
+        if (c != '\\' || !reader_->next_char(c)) {
+            s += c;
+            continue;
+        }
+        switch (c) {
+            case 'a': s += '\a'; break;
+            case 'b': s += '\b'; break;
+            case 'e': s += '\x1b'; break;
+            case 'f': s += '\f'; break;
+            case 'l': s += '\n'; break;
+            case 'm': s += "\r\n"; break;
+            case 'n': s += '\n'; break;
+            case 'q': s += '"'; break;
+            case 'r': s += '\r'; break;
+            case 't': s += '\t'; break;
+            case 'v': s += '\v'; break;
+            case 'z': s += '\0'; break;
+            case 'x': {
+                const int hi = hex();
+                s += static_cast<char>(hi * 16 + hex());
+                break;
+            }
+            default: s += c;
+        }
+    }
+    compile_string(s, false);
+}
+
 void CrossCompiler::c_dot_quote() {
     compile_string(parse_string('"'), false);
     compile_target("TYPE");

@@ -160,6 +160,7 @@ private:
     void c_bracket_tick();
     void c_bracket_char();
     void c_s_quote();
+    void c_s_backslash_quote();
     void c_dot_quote();
     void c_c_quote();
     void c_abort_quote();

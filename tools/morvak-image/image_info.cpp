@@ -86,7 +86,7 @@ int print_info(const std::string& path) {
         if (i >= 2 && i <= 7) suspicious.push_back("size cell " + std::to_string(i) + " is marked");
         if (v >= 0) {
             ++kinds["offset"];
-            if (v >= size) suspicious.push_back("cell " + std::to_string(i) + " points past the image: " + std::to_string(v));
+            if (v > size) suspicious.push_back("cell " + std::to_string(i) + " points past the image: " + std::to_string(v));
         } else if (v == reloc_null) {
             ++kinds["null (-1)"];
         } else if (v >= -7) {

@@ -60,6 +60,13 @@ std::string SourceReader::parse(char delimiter, bool stop_at_eol) {
     return text;
 }
 
+bool SourceReader::next_char(char& c) {
+    if (at_end() || text_[pos_] == '\n') return false;
+    c = text_[pos_];
+    advance();
+    return true;
+}
+
 void SourceReader::skip_line() {
     while (!at_end() && text_[pos_] != '\n') advance();
 }

@@ -17,6 +17,8 @@ public:
     // The characters up to the delimiter (consumed, not returned) or the end of
     // the line when stop_at_eol is set. Leading delimiters are not skipped.
     std::string parse(char delimiter, bool stop_at_eol = true);
+    // The next character of the current line; false at the end of the line.
+    bool next_char(char& c);
     // Skips the rest of the current line.
     void skip_line();
     bool at_end() const { return pos_ >= text_.size(); }

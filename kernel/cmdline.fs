@@ -1,0 +1,61 @@
+\ The command line and the boot code. Image arguments: FILE includes a file,
+\ -e CODE evaluates CODE, in the order given; -h or --help prints the usage.
+\ With neither a file nor -e the interactive prompt starts. BYE ends with
+\ status 0, n (BYE) with status n; an error that nothing catches ends a
+\ program with status 1.
+
+variable argc
+variable argv
+2variable search-path
+variable arg#
+variable ran
+
+: arg ( n -- c-addr u ) cells argv @ + @ zcount ;
+: next-arg ( -- c-addr u ) 1 arg# +! arg# @ argc @ < if arg# @ arg else 0 0 then ;
+
+: .usage ( -- )
+  s\" Usage: morvak [engine options] [FILE | -e CODE]...\n" etype
+  s\" System options, in the order given:\n" etype
+  s\"   FILE                include the Forth source FILE\n" etype
+  s\"   -e CODE             evaluate CODE\n" etype
+  s\"   -h, --help          print this message and exit\n" etype
+  s\" Without FILE or -e, the interactive prompt starts; BYE leaves it.\n" etype
+  s\" n (BYE) ends the process with status n.\n" etype ;
+
+: do-arg ( c-addr u -- )
+  2dup s" -e" str= if 2drop next-arg dup 0= if
+      s\" morvak: -e needs an argument\n" etype 2 (bye) then
+    evaluate ran on exit then
+  2dup s" -h" str= >r 2dup s" --help" str= r> or if 2drop .usage 0 (bye) then
+  included ran on ;
+: do-args ( -- )
+  0 arg# ! begin next-arg dup while do-arg repeat 2drop ;
+
+: .banner ( -- )
+  ." Morvak 0.5.0, a Forth system" cr
+  ." Type BYE to leave, run morvak --help for the options." cr ;
+
+: start-prompt ( -- )
+  s" test -t 0" system drop 0= to interactive?
+  interactive? if ['] edit-line is read-terminal-line .banner then
+  quit ;
+
+: main ( -- ) do-args ran @ if 0 (bye) then start-prompt ;
+
+: boot ( c-addr u argv argc -- )
+  argc ! argv ! search-path 2!
+  image-base 12 cells + @ image-base 4 cells + @ + 4 - to sp0
+  image-base 14 cells + @ image-base 6 cells + @ + to rp0
+  image-base 13 cells + @ image-base 5 cells + @ + to fp0
+  image-base 15 cells + @ image-base 7 cells + @ + to lp0
+  sp0 sp!  handler 0!
+  ['] main catch ?dup if .error 1 (bye) then 0 (bye) ;
+
+boot-entry boot
+throw-entry throw-entry
+
+8 1024 * 1024 * dictionary-size
+16384 data-stack-size
+8192 fp-stack-size
+16384 return-stack-size
+16384 locals-stack-size

@@ -1,0 +1,127 @@
+\ The compiler: name headers, defining words, IMMEDIATE, POSTPONE and the
+\ words that compile literals and strings.
+
+variable last-nt      \ header of the newest definition
+variable last-xt      \ its execution token
+variable last-node    \ its hash node, until it is revealed
+variable last-wid     \ the word list it goes into
+
+\ A hash node is laid down in front of each header, so that a word's body
+\ can follow its code field directly.
+: (header) ( c-addr u -- )
+  dup 0= if -16 throw then  dup 31 > if -19 throw then
+  align here last-node !  0 , 0 ,
+  current @ last-wid !
+  here last-nt !  last-wid @ @ ,
+  dup c,  here over allot swap move  align ;
+
+\ Makes the newest definition findable: into its list and its hash chain.
+: reveal ( -- )
+  last-node @ ?dup 0= if exit then
+  last-nt @ swap cell+ !
+  last-nt @ dup last-wid @ !
+  name>string last-wid @ wid-bucket
+  dup @ last-node @ !  last-node @ swap !
+  last-node 0! ;
+
+\ The code-field values of the routines (relocated by the loader).
+: docol-cf ( -- x ) [ 0 routine ] literal ;
+: docon-cf ( -- x ) [ 1 routine ] literal ;
+: dovar-cf ( -- x ) [ 2 routine ] literal ;
+: douser-cf ( -- x ) [ 3 routine ] literal ;
+: dodefer-cf ( -- x ) [ 4 routine ] literal ;
+: dofield-cf ( -- x ) [ 5 routine ] literal ;
+: cf, ( x -- ) here last-xt !  , 0 , ;
+
+: header ( "name" -- ) parse-name (header) ;
+
+defer exit-hook
+defer end-definition-hook
+
+: : ( "name" -- colon-sys ) header docol-cf cf, ] ;
+: :noname ( -- xt colon-sys ) align last-node 0! docol-cf cf, last-xt @ ] ;
+: ; ( colon-sys -- )
+  exit-hook ['] (exit) compile, end-definition-hook reveal state off ; immediate
+: exit ( -- ) exit-hook ['] (exit) compile, ; immediate
+: immediate ( -- ) last-nt @ cell+ dup c@ $20 or swap c! ;
+: recurse ( -- ) last-xt @ compile, ; immediate
+
+: create ( "name" -- ) header dovar-cf cf, reveal ;
+: variable ( "name" -- ) create 0 , ;
+: 2variable ( "name" -- ) create 0 , 0 , ;
+: constant ( x "name" -- ) header docon-cf cf, , reveal ;
+: value ( x "name" -- ) constant ;
+: buffer: ( u "name" -- ) create allot ;
+: defer ( "name" -- ) header dodefer-cf cf, ['] abort , reveal ;
+: +field ( n1 n2 "name" -- n3 ) header dofield-cf cf, over , + reveal ;
+: user ( n "name" -- ) header douser-cf cf, , reveal ;
+
+\ DOES>: the defining word runs (does>), which points the new word at the
+\ does-code behind the EXIT and the does mark.
+: (does>) ( -- ) r@ cell+ /does-mark + last-xt @ does-field! ;
+: does> ( -- )
+  exit-hook ['] (does>) compile, ['] (exit) compile, end-definition-hook
+  here does-mark! /does-mark allot ; immediate
+
+: ' ( "name" -- xt ) parse-name 2dup find-name ?dup if nip nip name>xt else undefined then ;
+: ['] ( "name" -- ) ' lit, ; immediate
+: char ( "c" -- char ) parse-name drop c@ ;
+: [char] ( "c" -- ) char lit, ; immediate
+: postpone ( "name" -- )
+  parse-name 2dup find-name ?dup 0= if undefined then nip nip
+  dup name>xt swap immediate? if compile, else lit, ['] compile, compile, then ; immediate
+: [compile] ( "name" -- ) ' compile, ; immediate
+
+: defer! ( xt2 xt1 -- ) >body ! ;
+: defer@ ( xt1 -- xt2 ) >body @ ;
+: is ( xt "name" -- ) state @ if postpone ['] postpone defer! else ' defer! then ; immediate
+: action-of ( "name" -- xt ) state @ if postpone ['] postpone defer@ else ' defer@ then ; immediate
+: to ( x "name" -- ) ' >body state @ if lit, postpone ! else ! then ; immediate
+
+\ Strings in a definition: a branch over the characters, then literals.
+: string, ( c-addr u -- addr ) here >r dup allot r@ swap move align r> ;
+: (sliteral) ( c-addr u -- )
+  dup >r ['] branch compile, here 0 , >r  string,
+  here r@ - r> !  lit, r> lit, ;
+
+\ S" and S\" at the terminal keep their strings in two alternating buffers.
+create string-buffers 512 allot
+variable string-toggle
+: transient ( c-addr u -- c-addr' u )
+  string-toggle @ 256 * string-buffers +  string-toggle @ 1 xor string-toggle !
+  >r 255 min r@ swap dup >r move r> r> swap ;
+: s" ( "ccc<quote>" -- c-addr u )
+  [char] " parse state @ if (sliteral) else transient then ; immediate
+: ." ( "ccc<quote>" -- ) [char] " parse (sliteral) ['] type compile, ; immediate
+: c" ( "ccc<quote>" -- )
+  [char] " parse  ['] branch compile, here >r 0 ,
+  here -rot dup c, here over allot swap move align
+  here r@ - r> !  lit, ; immediate
+
+\ S\" with the escapes \a \b \e \f \l \m \n \q \r \t \v \z \" \\ \xHH.
+create escape-buffer 256 allot
+variable #escape
+: esc-c, ( char -- ) escape-buffer #escape @ + c!  #escape @ 1+ 255 min #escape ! ;
+: next-char ( -- char ) source >in @ /string if c@ else drop 0 then 1 >in +! ;
+: hexval ( char -- n ) base @ >r hex digit? r> base ! 0= if 0 then ;
+: escape-char ( char -- char' )
+  case
+    [char] a of 7 endof    [char] b of 8 endof    [char] e of 27 endof
+    [char] f of 12 endof   [char] l of 10 endof   [char] m of 13 esc-c, 10 endof
+    [char] n of 10 endof   [char] q of 34 endof   [char] r of 13 endof
+    [char] t of 9 endof    [char] v of 11 endof   [char] z of 0 endof
+    [char] x of next-char hexval 16 * next-char hexval + endof
+    dup
+  endcase ;
+: parse-escaped ( "ccc<quote>" -- c-addr u )
+  #escape 0!
+  begin source nip >in @ > while
+    next-char dup [char] " = if drop escape-buffer #escape @ exit then
+    dup [char] \ = if drop next-char escape-char then esc-c,
+  repeat escape-buffer #escape @ ;
+: s\" ( "ccc<quote>" -- c-addr u )
+  parse-escaped state @ if (sliteral) else transient then ; immediate
+: .( ( "ccc<paren>" -- ) [char] ) parse type ; immediate
+: ( ( "ccc<paren>" -- ) [char] ) parse 2drop ; immediate
+: \ ( "ccc<eol>" -- ) source nip >in ! ; immediate
+: abort" ( "ccc<quote>" -- ) [char] " parse (sliteral) ['] (abort") compile, ; immediate

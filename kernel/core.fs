@@ -1,0 +1,53 @@
+\ Basic words on top of the primitives: constants, the dictionary pointer,
+\ memory, and the arithmetic that is no primitive of its own.
+
+-1 constant true
+0 constant false
+32 constant bl
+4 constant cell
+
+: image-base ( -- addr ) [ origin ] literal ;
+
+\ The stack bases, set by the boot code from the image header.
+0 value sp0   \ SP@ of an empty data stack
+0 value rp0
+0 value fp0
+0 value lp0
+
+variable dp  here-variable dp
+: here ( -- addr ) dp @ ;
+: allot ( n -- ) dp +! ;
+: align ( -- ) here aligned dp ! ;
+: , ( x -- ) here !  4 dp +! ;
+: c, ( char -- ) here c!  1 dp +! ;
+: compile, ( xt -- ) , ;
+: lit, ( x -- ) ['] lit , , ;
+: unused ( -- u ) image-base dup 3 cells + @ + here - ;
+
+: lp@ ( -- addr ) local-addr [ 0 , ] ;
+: depth ( -- n ) sp@ sp0 swap - 4 / ;
+
+: s>d ( n -- d ) dup 0< ;
+: dabs ( d -- ud ) dup 0< if dnegate then ;
+: */mod ( n1 n2 n3 -- n4 n5 ) >r m* r> sm/rem ;
+: */ ( n1 n2 n3 -- n4 ) */mod nip ;
+: erase ( addr u -- ) 0 fill ;
+: roll ( xu ... x0 u -- xu-1 ... x0 xu )
+  ?dup if swap >r 1- recurse r> swap then ;
+: on ( a-addr -- ) true swap ! ;
+: off ( a-addr -- ) false swap ! ;
+: 0! ( a-addr -- ) 0 swap ! ;
+: place ( c-addr u dest -- ) 2dup c! 1+ swap move ;
+: str= ( c-addr1 u1 c-addr2 u2 -- flag ) compare 0= ;
+\ Case-insensitive equality, as the dictionary search compares names.
+: istr= ( c-addr1 u1 c-addr2 u2 -- flag )
+  rot over <> if 2drop drop false exit then swap -text-nocase 0= ;
+: zcount ( zaddr -- c-addr u ) dup begin dup c@ while 1+ repeat over - ;
+: resize ( a-addr1 u -- a-addr2 ior )
+  over >r realloc dup if nip r> swap else rdrop then ;
+
+\ Ends the process with status n, flushing what is still buffered.
+: (bye) ( n -- ) stdout flush-file drop  stderr flush-file drop  halt ;
+: bye ( -- ) 0 (bye) ;
+: bounds ( addr u -- addr+u addr ) over + swap ;
+: mem, ( addr u -- ) here over allot swap move ;

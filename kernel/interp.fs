@@ -1,0 +1,100 @@
+\ The text interpreter: input sources, parsing, and the loop that finds,
+\ executes or compiles words and converts numbers.
+
+variable state
+variable >in
+variable source-addr
+variable #source
+variable (source-id)      \ 0 the terminal, -1 a string, else a fileid
+variable line#            \ line number in the current file
+2variable source-name     \ name of the current file
+variable line-buffer      \ the current file's line buffer
+2variable line-start      \ file position of the current line
+1024 constant /line
+
+: source ( -- c-addr u ) source-addr @ #source @ ;
+: source-id ( -- 0 | -1 | fileid ) (source-id) @ ;
+
+: literal ( x -- ) lit, ; immediate
+: [ ( -- ) state off ; immediate
+: ] ( -- ) state on ;
+
+\ Skip leading white space, take the word, consume one delimiter.
+: parse-name ( "name" -- c-addr u )
+  source >in @ /string (scan-word)
+  2dup + source drop - 1+ source nip min >in ! ;
+
+: scan ( c-addr u char -- c-addr' u' )
+  >r begin dup while over c@ r@ <> while 1 /string repeat then rdrop ;
+: skip ( c-addr u char -- c-addr' u' )
+  >r begin dup while over c@ r@ = while 1 /string repeat then rdrop ;
+
+: parse ( char "ccc<char>" -- c-addr u )
+  >r source >in @ /string over swap r> scan
+  if dup 1+ source drop - >in ! else source nip >in ! then  ( c-addr end )
+  over - dup 0< if drop 0 then ;
+
+create word-buffer 258 allot
+: word ( char "<chars>ccc<char>" -- c-addr )
+  dup bl = if drop parse-name else
+    >r source >in @ /string r@ skip drop source drop - >in !  r> parse
+  then  255 min word-buffer place  word-buffer ;
+
+\ Where the word being interpreted lies, and the name of an undefined word,
+\ for the error message.
+2variable word-pos
+create err-word 34 allot
+: undefined ( c-addr u -- ) 31 min err-word place -13 throw ;
+
+: (no-local) ( c-addr u -- c-addr u false ) false ;
+defer find-local ( c-addr u -- c-addr u false | true )
+' (no-local) is find-local
+: (no-fallback) ( c-addr u -- false ) 2drop false ;
+defer number-fallback ( c-addr u -- flag )
+' (no-fallback) is number-fallback
+
+: ?stack ( -- ) sp@ sp0 u> if sp0 sp! -4 throw then ;
+
+: interpret-number ( d -- )
+  dpl @ 0< if drop state @ if lit, then exit then
+  state @ if swap lit, lit, then ;
+
+: interpret-name ( c-addr u -- )
+  2dup word-pos 2!
+  state @ if find-local if exit then then
+  2dup find-name ?dup if
+    nip nip dup name>xt swap immediate? state @ 0= or
+    if execute else compile, then exit
+  then
+  2dup number? if 2nip interpret-number exit then
+  2dup number-fallback if 2drop exit then
+  undefined ;
+
+: interpret ( -- ) begin parse-name dup while interpret-name ?stack repeat 2drop ;
+
+: evaluate ( i*x c-addr u -- j*x )
+  source-addr @ >r  #source @ >r  >in @ >r  (source-id) @ >r
+  #source ! source-addr !  >in 0!  -1 (source-id) !
+  ['] interpret catch
+  r> (source-id) !  r> >in !  r> #source !  r> source-addr !
+  throw ;
+
+\ The terminal's input buffer and how a line is read into it (the prompt
+\ sets the line editor when standard input is a terminal).
+256 constant /tib
+create tib /tib allot
+: (read-stdin-line) ( c-addr u1 -- u2 flag ) stdin read-line throw ;
+defer read-terminal-line ( c-addr u1 -- u2 flag )
+' (read-stdin-line) is read-terminal-line
+
+: file-refill ( -- flag )
+  source-id file-position throw line-start 2!
+  line-buffer @ /line source-id read-line throw
+  if #source ! line-buffer @ source-addr ! >in 0! 1 line# +! true
+  else drop false then ;
+
+: refill ( -- flag )
+  source-id -1 = if false exit then
+  source-id if file-refill exit then
+  tib /tib read-terminal-line
+  if #source ! tib source-addr ! >in 0! true else drop false then ;

@@ -1,0 +1,28 @@
+\ Error messages: FILE:LINE:COLUMN: and the text, then the line with the
+\ offending word marked (for errors in files); the name of an undefined
+\ word; the host's text for host errors.
+
+: .error-text ( n -- )
+  dup -2 = if drop abort-msg 2@ etype exit then
+  dup error-text dup if etype else 2drop s" Exception " etype dup e. then
+  -13 = if s" : " etype err-word count etype then ;
+
+: .marker ( -- )
+  err-text err-column @ #err-text @ min bounds ?do
+    i c@ 9 = if 9 else bl then eemit
+  loop
+  err-length @ 1 max 0 do [char] ^ eemit loop ;
+
+: .location ( -- )
+  err-file 2@ etype [char] : eemit err-line @ e. [char] : eemit
+  err-column @ 1+ e. s" : " etype ;
+
+\ -1 (ABORT) and -56 (QUIT) have no message.
+: .error ( n -- )
+  dup -1 = over -56 = or if drop err-recorded off exit then
+  err-recorded @ if .location then
+  .error-text ecr
+  err-recorded @ if err-text #err-text @ etype ecr .marker ecr then
+  err-recorded off ;
+: (uncaught) ( n -- ) .error 1 (bye) ;
+' (uncaught) is uncaught

@@ -1,0 +1,46 @@
+\ Number conversion: >NUMBER and the text interpreter's recogniser of single
+\ and double numbers (BASE, a leading '-', the prefixes # $ % and 'c').
+
+: digit? ( char -- u true | false )
+  dup [char] 9 > if
+    to-upper dup [char] A < if drop false exit then [char] A - 10 +
+  else [char] 0 - then
+  dup base @ u< if true else drop false then ;
+
+: >number ( ud1 c-addr1 u1 -- ud2 c-addr2 u2 )
+  begin dup while
+    over c@ digit? 0= if exit then
+    >r 2swap base @ * swap base @ um* rot + r> m+ 2swap
+    1 /string
+  repeat ;
+
+variable dpl   \ -1 after a single number, else the digits after the '.'
+
+: (base-prefix) ( c-addr u -- c-addr' u' )
+  dup 0= if exit then
+  over c@ case
+    [char] # of 10 base ! 1 /string endof
+    [char] $ of 16 base ! 1 /string endof
+    [char] % of 2 base ! 1 /string endof
+  endcase ;
+
+\ 'c' is the character c.
+: (char-literal) ( c-addr u -- d true | c-addr u false )
+  dup 3 = if over c@ [char] ' = if over 2 + c@ [char] ' = if
+    drop 1+ c@ 0 true exit then then then false ;
+
+: (number?) ( c-addr u -- d true | false )
+  (char-literal) if exit then
+  (base-prefix)
+  dup 0= if 2drop false exit then
+  over c@ [char] - = dup >r if 1 /string then
+  dup 0= if 2drop rdrop false exit then
+  0 0 2swap >number
+  dup if
+    1 = if c@ [char] . = if 0 dpl ! else rdrop 2drop false exit then
+    else rdrop 2drop drop false exit then
+  else 2drop then
+  r> if dnegate then true ;
+
+: number? ( c-addr u -- d true | false )
+  -1 dpl !  base @ >r  (number?)  r> base ! ;

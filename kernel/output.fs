@@ -1,0 +1,40 @@
+\ Character output and number formatting.
+
+: type ( c-addr u -- ) stdout write-file drop ;
+: emit ( char -- ) stdout putc drop ;
+: cr ( -- ) 10 emit ;
+: space ( -- ) bl emit ;
+: spaces ( n -- ) begin dup 0> while space 1- repeat drop ;
+
+\ Messages go to the error stream, after what the program wrote so far.
+: etype ( c-addr u -- ) stdout flush-file drop  stderr write-file drop ;
+: eemit ( char -- ) stdout flush-file drop  stderr putc drop ;
+: ecr ( -- ) 10 eemit ;
+
+variable base  10 base !
+: decimal ( -- ) 10 base ! ;
+: hex ( -- ) 16 base ! ;
+
+\ Pictured numeric output builds the string downwards from the area's end.
+130 buffer: hold-area
+variable hld
+: <# ( -- ) hold-area 130 + hld ! ;
+: hold ( char -- ) hld @ 1- dup hld ! c! ;
+: holds ( c-addr u -- ) begin dup while 1- 2dup + c@ hold repeat 2drop ;
+: sign ( n -- ) 0< if [char] - hold then ;
+: # ( ud1 -- ud2 )
+  0 base @ um/mod >r base @ um/mod r> rot
+  dup 9 > if 7 + then [char] 0 + hold ;
+: #s ( ud -- 0 0 ) begin # 2dup or 0= until ;
+: #> ( ud -- c-addr u ) 2drop hld @ hold-area 130 + over - ;
+
+: (d.) ( d -- c-addr u ) tuck dabs <# #s rot sign #> ;
+: . ( n -- ) s>d (d.) type space ;
+: u. ( u -- ) 0 (d.) type space ;
+: .r ( n width -- ) >r s>d (d.) r> over - spaces type ;
+: u.r ( u width -- ) >r 0 (d.) r> over - spaces type ;
+: (.) ( n -- c-addr u ) s>d (d.) ;
+: e. ( n -- ) (.) etype ;
+
+256 buffer: pad-area
+: pad ( -- c-addr ) pad-area ;

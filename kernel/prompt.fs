@@ -1,0 +1,116 @@
+\ The interactive prompt: QUIT, " ok", and the line editor used when
+\ standard input is a terminal (cursor keys, backspace, Ctrl-A/E/K/U/D,
+\ history, TAB completion of word names).
+
+0 value interactive?
+
+\ The line being edited and the cursor in it.
+variable ed-buf
+variable ed-max
+variable ed-len
+variable ed-pos
+
+: ed-redraw ( -- )
+  13 emit  ed-buf @ ed-len @ type  csi [char] K emit
+  ed-len @ ed-pos @ - ?dup if csi (.) type [char] D emit then ;
+
+: ed-insert ( char -- )
+  ed-len @ ed-max @ u< 0= if drop exit then
+  ed-buf @ ed-pos @ + dup dup 1+ ed-len @ ed-pos @ - cmove>
+  c!  1 ed-len +!  1 ed-pos +! ;
+: ed-delete ( -- )   \ the character under the cursor
+  ed-pos @ ed-len @ u< 0= if exit then
+  ed-buf @ ed-pos @ + dup 1+ swap ed-len @ ed-pos @ - 1- cmove  -1 ed-len +! ;
+: ed-backspace ( -- ) ed-pos @ if -1 ed-pos +! ed-delete then ;
+: ed-kill-start ( -- )
+  ed-buf @ ed-pos @ + ed-buf @ ed-len @ ed-pos @ - cmove
+  ed-pos @ negate ed-len +!  ed-pos 0! ;
+: ed-set ( c-addr u -- ) ed-max @ min dup ed-len ! dup ed-pos ! ed-buf @ swap move ;
+
+\ History: the last 16 lines, in a ring of 256-byte slots.
+16 constant #history
+create history #history 256 * allot
+variable history-count   \ lines stored so far
+variable history-at      \ while browsing: how many lines back
+: history-slot ( n -- addr ) #history mod 256 * history + ;
+: remember-line ( c-addr u -- )
+  dup 0= if 2drop exit then  255 min
+  history-count @ history-slot 2dup c! 1+ swap move  1 history-count +! ;
+: recall ( n -- )   \ n lines back, 0 is the line being typed
+  dup history-at !
+  ?dup if history-count @ swap - history-slot count ed-set else 0 0 ed-set then ;
+: history-up ( -- )
+  history-at @ 1+ dup history-count @ u> over #history u> or if drop exit then recall ;
+: history-down ( -- ) history-at @ ?dup if 1- recall then ;
+
+\ TAB completes the word before the cursor with the next name, in the first
+\ word list of the search order, that begins with it.
+2variable completing
+variable complete-found
+: (complete?) ( nt -- flag )
+  dup name>string completing 2@ nip over u< 0= if 2drop drop true exit then
+  completing 2@ nip min completing 2@ istr= 0= if drop true exit then
+  complete-found ! false ;
+: word-start ( -- n ) ed-pos @ begin dup while ed-buf @ over + 1- c@ bl <> while 1- repeat then ;
+: ed-complete ( -- )
+  word-start ed-buf @ over + ed-pos @ rot - completing 2!
+  completing 2@ nip 0= if exit then
+  complete-found 0!
+  ['] (complete?) context @ traverse-wordlist
+  complete-found @ ?dup 0= if exit then
+  name>string completing 2@ nip /string
+  begin dup while over c@ ed-insert 1 /string repeat 2drop bl ed-insert ;
+
+\ ESC [ x sequences: arrows, Home, End, Delete.
+: ed-escape ( -- )
+  key [char] [ <> if exit then
+  key case
+    [char] A of history-up endof
+    [char] B of history-down endof
+    [char] C of ed-pos @ ed-len @ u< if 1 ed-pos +! then endof
+    [char] D of ed-pos @ if -1 ed-pos +! then endof
+    [char] H of ed-pos 0! endof
+    [char] F of ed-len @ ed-pos ! endof
+    [char] 3 of key drop ed-delete endof
+  endcase ;
+
+\ Reads a line on the terminal; false at Ctrl-D on an empty line.
+: edit-line ( c-addr u1 -- u2 flag )
+  ed-max ! ed-buf ! ed-len 0! ed-pos 0! history-at 0!
+  begin
+    key dup 9 = if drop ed-complete else
+      case
+        13 of ed-len @ ed-pos ! ed-redraw space  ed-buf @ ed-len @ 2dup remember-line nip true exit endof
+        10 of ed-len @ ed-pos ! ed-redraw space  ed-buf @ ed-len @ 2dup remember-line nip true exit endof
+        4 of ed-len @ 0= if cr 0 false exit then ed-delete endof
+        127 of ed-backspace endof
+        8 of ed-backspace endof
+        1 of ed-pos 0! endof
+        5 of ed-len @ ed-pos ! endof
+        2 of ed-pos @ if -1 ed-pos +! then endof
+        6 of ed-pos @ ed-len @ u< if 1 ed-pos +! then endof
+        11 of ed-pos @ ed-len ! endof
+        21 of ed-kill-start endof
+        27 of ed-escape endof
+        dup bl 127 within if dup ed-insert then
+      endcase
+    then
+    ed-redraw
+  again ;
+
+: .ok ( -- ) state @ if ."  compiled" else ."  ok" then cr ;
+
+: (prompt-line) ( -- )
+  refill 0= if interactive? if cr then 0 (bye) then
+  interpret  interactive? if .ok then ;
+
+: reset-system ( -- )
+  sp0 sp!  fp0 fp!  lp0 lp!  state off
+  (source-id) 0!  #source 0!  >in 0! ;
+
+\ Without a terminal an uncaught error ends the run.
+: prompt-error ( n -- ) .error interactive? 0= if 1 (bye) then reset-system ;
+
+: quit ( -- )
+  rp0 rp!  handler 0!  state off  (source-id) 0!  #source 0!  >in 0!
+  begin ['] (prompt-line) catch ?dup if prompt-error then again ;

@@ -1,0 +1,137 @@
+\ Programming tools: stack and memory display, word lists, SEE, conditional
+\ compilation, and the words that work on names and the input state.
+
+: .s ( -- )
+  [char] < emit depth (.) type [char] > emit space
+  depth 0 ?do depth i - 1- pick . loop ;
+: ? ( a-addr -- ) @ . ;
+
+: dump ( addr u -- )
+  base @ >r hex  bounds
+  begin 2dup u> while
+    cr dup 0 <# # # # # # # # # #> type ." : "
+    16 0 do
+      dup i + 2 pick u< if dup i + c@ 0 <# # # #> type space else 3 spaces then
+    loop space
+    16 0 do
+      dup i + 2 pick u< if dup i + c@ dup bl 127 within 0= if drop [char] . then emit then
+    loop
+    16 +
+  repeat 2drop cr  r> base ! ;
+
+: find ( c-addr -- c-addr 0 | xt 1 | xt -1 )
+  dup count find-name ?dup if nip dup name>xt swap immediate? if 1 else -1 then else 0 then ;
+
+: traverse-wordlist ( i*x xt wid -- j*x )
+  @ begin dup while
+    2dup 2>r swap execute 0= if 2r> 2drop exit then
+    2r> @
+  repeat 2drop ;
+
+variable out-column
+: (.word) ( nt -- true )
+  name>string dup out-column @ + 1+ terminal-size nip > if cr out-column 0! then
+  dup 1+ out-column +! type space true ;
+: words ( -- ) out-column 0! ['] (.word) context @ traverse-wordlist cr ;
+
+\ The name of an execution token, searched in every word list.
+variable xt-sought
+variable nt-found
+: (xt?) ( nt -- flag ) dup name>xt xt-sought @ = if nt-found ! false else drop true then ;
+: xt>name ( xt -- nt | 0 )
+  xt-sought ! nt-found 0!
+  voc-link @ begin dup while
+    ['] (xt?) over traverse-wordlist nt-found @ if drop nt-found @ exit then
+    8 + @
+  repeat ;
+
+: .name ( xt -- ) dup xt>name ?dup if nip name>string type else [char] $ emit base @ >r hex u. r> base ! then ;
+
+\ SEE: the kind of word, and for colon definitions and does-code the
+\ threaded code, up to the EXIT that no branch jumps over.
+variable see-limit
+: branch-prim? ( xt -- flag )
+  >r  r@ ['] branch =  r@ ['] ?branch = or  r@ ['] (?dup-if) = or
+  r@ ['] (?do) = or  r@ ['] (loop) = or  r@ ['] (+loop) = or  r@ ['] (next) = or
+  r@ ['] (?do-up) = or  r@ ['] (?do-up-u) = or  r@ ['] (?do-down) = or
+  r@ ['] (?do-down-u) = or  r@ ['] (loop-down) = or  rdrop ;
+: see-cell ( addr -- addr' )
+  dup @ >r cell+
+  r@ ['] lit = if dup @ . cell+ rdrop exit then
+  r@ branch-prim? if
+    r@ .name dup @ over + dup see-limit @ max see-limit ! [char] > emit
+    dup @ (.) type space cell+ rdrop exit
+  then
+  r> .name space ;
+: see-code ( addr -- )
+  dup see-limit !
+  begin
+    dup @ ['] (exit) = over see-limit @ u>= and if drop ."  ;" cr exit then
+    see-cell
+    out-column @ 1+ dup out-column ! 8 mod 0= if cr 2 spaces then
+  again ;
+: see ( "name" -- )
+  ' dup code-field@ >r cr
+  r@ docol-cf = if ." : " dup .name cr 2 spaces out-column 0! >body see-code rdrop exit then
+  r@ docon-cf = if dup >body @ . ." constant " .name cr rdrop exit then
+  r@ dovar-cf = if ." create " .name cr rdrop exit then
+  r@ dodefer-cf = if ." defer " dup .name ."  is " >body @ .name cr rdrop exit then
+  r@ dofield-cf = if dup >body @ . ." field " .name cr rdrop exit then
+  rdrop dup does-field@ ?dup if ." create " swap .name ."  does>" cr 2 spaces out-column 0! see-code exit then
+  .name ." is a primitive" cr ;
+
+\ Conditional compilation.
+: [else] ( -- )
+  1 begin
+    begin parse-name dup while
+      2dup s" [if]" istr= if 2drop 1+ else
+      2dup s" [else]" istr= if 2drop 1- dup if 1+ then else
+      s" [then]" istr= if 1- then then then
+      ?dup 0= if exit then
+    repeat 2drop
+  refill 0= until drop ; immediate
+: [if] ( flag -- ) 0= if postpone [else] then ; immediate
+: [then] ( -- ) ; immediate
+: [defined] ( "name" -- flag ) parse-name find-name 0<> ; immediate
+: [undefined] ( "name" -- flag ) parse-name find-name 0= ; immediate
+
+\ N>R and NR> keep the count on top of the return stack.
+variable nr-return
+: n>r ( i*x n -- ) ( R: -- i*x n )
+  r> nr-return !  dup begin ?dup while rot >r 1- repeat >r  nr-return @ >r ;
+: nr> ( -- i*x n ) ( R: i*x n -- )
+  r> nr-return !  r> dup begin ?dup while r> -rot 1- repeat  nr-return @ >r ;
+
+: synonym ( "newname" "oldname" -- )
+  parse-name parse-name 2dup find-name ?dup 0= if undefined then nip nip
+  >r (header) r@ name>xt ,
+  last-nt @ cell+ dup c@ $40 or r> immediate? $20 and or swap c!  reveal ;
+
+: marker-table ( wid -- addr u ) dup 16 + swap cell+ @ 4 swap lshift ;
+: (marker-restore) ( body -- )
+  dup @ >r cell+
+  dup @ voc-link ! cell+  dup @ current ! cell+  dup @ #order ! cell+
+  dup context 16 cells move 16 cells +
+  begin dup @ ?dup while
+    over cell+ @ over !  >r 2 cells + r> marker-table
+    2 pick over + >r move r>
+  repeat drop  r> dp ! ;
+\ A marker keeps the dictionary pointer, the search order and every word
+\ list's newest header and hash table as they were before it.
+: marker ( "name" -- )
+  here header dovar-cf cf, ,
+  voc-link @ , current @ , #order @ , context 16 cells mem,
+  voc-link @ begin ?dup while dup , dup @ , dup marker-table mem, 8 + @ repeat 0 ,
+  reveal
+  does> (marker-restore) ;
+
+: save-input ( -- xn ... x1 n )
+  source-id -1 = source-id 0= or if source-addr @ #source @ >in @ source-id 4 exit then
+  line-start 2@ line# @ >in @ source-id 5 ;
+: restore-input ( xn ... x1 n -- flag )
+  over source-id <> if 0 ?do drop loop true exit then
+  dup 4 = if 2drop >in ! #source ! source-addr ! false exit then
+  2drop >r >r source-id reposition-file ?dup if rdrop rdrop drop true exit then
+  r> 1- line# ! refill drop r> >in ! false ;
+
+: accept ( c-addr +n1 -- +n2 ) read-terminal-line drop ;
