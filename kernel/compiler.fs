@@ -122,6 +122,11 @@ variable #escape
 : s\" ( "ccc<quote>" -- c-addr u )
   parse-escaped state @ if (sliteral) else transient then ; immediate
 : .( ( "ccc<paren>" -- ) [char] ) parse type ; immediate
-: ( ( "ccc<paren>" -- ) [char] ) parse 2drop ; immediate
+\ In a file a comment may go on over several lines.
+: paren-closed? ( -- flag ) >in @ dup if source drop + 1- c@ [char] ) = then ;
+: ( ( "ccc<paren>" -- )
+  begin [char] ) parse 2drop paren-closed? 0= file-input? and while
+    refill 0=
+  until then ; immediate
 : \ ( "ccc<eol>" -- ) source nip >in ! ; immediate
 : abort" ( "ccc<quote>" -- ) [char] " parse (sliteral) ['] (abort") compile, ; immediate

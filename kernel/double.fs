@@ -44,3 +44,8 @@ variable 2value-tag
     then drop
   then
   r> >in !  to-before-2value ; immediate
+
+build-current environment-wordlist
+: double true ;
+: double-ext true ;
+build-current forth-wordlist

@@ -80,5 +80,7 @@ create path-buffer 512 allot
 : included ( i*x c-addr u -- j*x )
   open-source >r remember-file r> -rot (include) ;
 : include ( i*x "name" -- j*x ) parse-name included ;
-: required ( i*x c-addr u -- j*x ) 2dup included? if 2drop else included then ;
+: required ( i*x c-addr u -- j*x )
+  open-source >r 2dup included? if 2drop r> close-file drop exit then
+  remember-file r> -rot (include) ;
 : require ( i*x "name" -- j*x ) parse-name required ;

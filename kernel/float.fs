@@ -139,3 +139,12 @@ variable fexp
 : f.s ( -- )
   [char] < emit fdepth 0 .r [char] > emit space
   fdepth dup 0 ?do dup i - 1- fpick f. loop drop ;
+
+\ The largest finite double, by its bits (low cell first).
+create max-float-bits  -1 , $7fefffff ,
+build-current environment-wordlist
+: floating true ;
+: floating-ext true ;
+: floating-stack ( -- n ) image-base 5 cells + @ 8 / ;
+: max-float ( F: -- r ) max-float-bits f@ ;
+build-current forth-wordlist

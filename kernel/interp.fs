@@ -14,6 +14,7 @@ variable line-buffer      \ the current file's line buffer
 
 : source ( -- c-addr u ) source-addr @ #source @ ;
 : source-id ( -- 0 | -1 | fileid ) (source-id) @ ;
+: file-input? ( -- flag ) source-id 1+ 1 u> ;
 
 : literal ( x -- ) lit, ; immediate
 : [ ( -- ) state off ; immediate

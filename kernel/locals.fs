@@ -144,3 +144,9 @@ variable first-arg
     >in @ >r  parse-name find-local-entry ?dup if r> drop compile-store exit then
     r> >in !
   then to-before-locals ; immediate
+
+build-current environment-wordlist
+: locals true ;
+: locals-ext true ;
+: #locals ( -- n ) [ max-locals ] literal ;
+build-current forth-wordlist

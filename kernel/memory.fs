@@ -5,3 +5,8 @@
 
 : resize ( a-addr1 u -- a-addr2 ior )
   over >r realloc dup if nip r> swap else r> drop then ;
+
+build-current environment-wordlist
+: memory-alloc true ;
+: memory-alloc-ext true ;
+build-current forth-wordlist

@@ -81,3 +81,8 @@ variable sub-out   variable sub-room   variable sub-overflow
     i c@ [char] % = if [char] % over c! char+ then
     i c@ over c! char+
   loop over - ;
+
+build-current environment-wordlist
+: string true ;
+: string-ext true ;
+build-current forth-wordlist

@@ -135,3 +135,8 @@ variable nr-return
   r> 1- line# ! refill drop r> >in ! false ;
 
 : accept ( c-addr +n1 -- +n2 ) read-terminal-line drop ;
+
+: .wid ( wid -- ) dup 12 + @ ?dup if nip name>string type space else u. then ;
+: order ( -- )
+  #order @ 0 ?do context i cells + @ .wid loop
+  4 spaces current @ .wid ;
