@@ -1,6 +1,7 @@
 #include "host/services.h"
 
 #include <sys/time.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -26,6 +27,10 @@ const char* const pipe_modes[6] = {"r", "r", "r+", "r+", "w", "w"};
 
 char line_feed_buffer[1];
 
+// glibc's system reports a shell it could not start as a shell that ended with
+// status 127 and leaves the reason in errno; some hosts return a bare 127.
+bool shell_not_started(int n) { return (n == 127 || n == W_EXITCODE(127, 0)) && errno != 0; }
+
 }  // namespace
 
 Outcome run_command(const char* cmd, UCell len) {
@@ -34,7 +39,7 @@ Outcome run_command(const char* cmd, UCell len) {
     // failure of system itself.
     errno = 0;
     int n = std::system(line);
-    if (n == -1 || (n == 127 && errno != 0)) return {n, errno_ior()};
+    if (n == -1 || shell_not_started(n)) return {n, errno_ior()};
     return {n, 0};
 }
 

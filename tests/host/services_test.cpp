@@ -1,6 +1,12 @@
 // Commands, pipes, the environment, memory blocks, message texts and the small
 // primitives of the host-service group, on the real host.
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <cstring>
+#include <functional>
 
 #include "files/scratch.h"
 
@@ -115,6 +121,84 @@ TEST(Pipes, FamOutsideZeroToFiveStartsNothing) {
         EXPECT_EQ(r.call("POPEN", {addr(cmd), Cell(cmd.size()), fam}), (std::vector<Cell>{0, ior_of(EINVAL)}));
     }
     EXPECT_FALSE(exists(marker));
+}
+
+// Runs body in a child process and returns the cells it reports through a pipe.
+std::vector<Cell> in_child(const std::function<std::vector<Cell>()>& body) {
+    int rep[2];
+    if (::pipe(rep) != 0) return {};
+    std::fflush(stdout);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(rep[0]);
+        std::vector<Cell> out = body();
+        ::write(rep[1], out.data(), out.size() * sizeof(Cell));
+        ::_exit(0);
+    }
+    ::close(rep[1]);
+    std::vector<Cell> got;
+    Cell c;
+    while (::read(rep[0], &c, sizeof c) == sizeof c) got.push_back(c);
+    ::close(rep[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return got;
+}
+
+TEST(HostFailures, NoNewProcessGivesIorsFromErrno) {
+    // With no processes left to the user, system and popen cannot start the
+    // shell. glibc's system then returns the status of a shell that ended with
+    // 127 and leaves the reason in errno; SYSTEM must call that a failure. The
+    // child also calls the host directly to learn which errno to expect. The
+    // limit does not bind root, so a root run does this as user nobody.
+    struct passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() == 0 && nobody == nullptr) GTEST_SKIP() << "running as root and there is no user nobody";
+    uid_t uid = nobody ? nobody->pw_uid : 0;
+    gid_t gid = nobody ? nobody->pw_gid : 0;
+    auto got = in_child([&] {
+        if (::geteuid() == 0 && (::setgid(gid) != 0 || ::setuid(uid) != 0)) return std::vector<Cell>{};
+        struct rlimit none = {0, 0};
+        ::setrlimit(RLIMIT_NPROC, &none);
+        Runner r;
+        std::string cmd = "true";
+        auto out = r.call("SYSTEM", {addr(cmd), 4});
+        auto p = r.call("POPEN", {addr(cmd), 4, 0});
+        out.insert(out.end(), p.begin(), p.end());
+        errno = 0;
+        int n = ::system("true");
+        out.push_back(n);
+        out.push_back(errno);
+        errno = 0;
+        std::FILE* f = ::popen("true", "r");
+        out.push_back(vm::to_cell(f));
+        out.push_back(errno);
+        return out;
+    });
+    ASSERT_EQ(got.size(), 8u);
+    Cell n = got[4], system_errno = got[5], popen_errno = got[7];
+    ASSERT_NE(system_errno, 0) << "the host's system did not fail here";
+    ASSERT_EQ(got[6], 0) << "the host's popen did not fail here";
+    EXPECT_TRUE(n == -1 || n == exited(127)) << n;
+    EXPECT_EQ(got[0], n);
+    EXPECT_EQ(got[1], ior_of(system_errno));
+    EXPECT_EQ(got[2], 0);
+    EXPECT_EQ(got[3], ior_of(popen_errno));
+}
+
+TEST(HostFailures, PcloseWithoutAChildToWaitFor) {
+    // With SIGCHLD ignored the command is reaped by the host at once, so pclose
+    // finds no child: n is -1 and the ior that of ECHILD.
+    auto got = in_child([] {
+        ::signal(SIGCHLD, SIG_IGN);
+        Runner r;
+        std::string cmd = "true";
+        auto p = r.call("POPEN", {addr(cmd), 4, 0});
+        if (p[1] != 0) return p;
+        std::string buf(8, '#');
+        r.call("READ-FILE", {addr(buf), 8, p[0]});  // until the command has ended
+        return r.call("PCLOSE", {p[0]});
+    });
+    EXPECT_EQ(got, (std::vector<Cell>{-1, ior_of(ECHILD)}));
 }
 
 TEST(Getenv, SetEmptyAndUnset) {
