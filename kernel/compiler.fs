@@ -92,7 +92,8 @@ variable string-toggle
   >r 255 min r@ swap dup >r move r> r> swap ;
 : s" ( "ccc<quote>" -- c-addr u )
   [char] " parse state @ if (sliteral) else transient then ; immediate
-: ." ( "ccc<quote>" -- ) [char] " parse (sliteral) ['] type compile, ; immediate
+: ." ( "ccc<quote>" -- )
+  [char] " parse state @ if (sliteral) ['] type compile, else type then ; immediate
 : c" ( "ccc<quote>" -- )
   [char] " parse  ['] branch compile, here >r 0 ,
   here -rot dup c, here over allot swap move align

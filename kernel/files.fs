@@ -73,7 +73,7 @@ create path-buffer 512 allot
   path-buffer r@ + swap dup >r move  path-buffer r> r> + ;
 : open-source ( c-addr u -- c-addr' u' fileid )
   2dup r/o open-file ?dup 0= if exit then ( c-addr u fileid ior )
-  >r drop  over c@ [char] / =  source-id 0= or  source-id -1 = or if r> throw then
+  >r drop  2dup 255 min err-subject place  over c@ [char] / =  source-id 0= or  source-id -1 = or if r> throw then
   2dup beside-current 2dup r/o open-file if drop 2drop r> throw then
   rdrop >r 2nip r> ;
 

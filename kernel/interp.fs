@@ -45,6 +45,7 @@ create word-buffer 258 allot
 \ for the error message.
 2variable word-pos
 create err-word 34 allot
+create err-subject 258 allot   \ the file an ior is about
 : undefined ( c-addr u -- ) 31 min err-word place -13 throw ;
 
 : (no-local) ( c-addr u -- c-addr u false ) false ;

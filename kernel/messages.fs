@@ -4,6 +4,7 @@
 
 : .error-text ( n -- )
   dup -2 = if drop abort-msg 2@ etype exit then
+  dup -512 < err-subject c@ 0<> and if err-subject count etype s" : " etype then
   dup error-text dup if etype else 2drop s" Exception " etype dup e. then
   -13 = if s" : " etype err-word count etype then ;
 
@@ -19,10 +20,10 @@
 
 \ -1 (ABORT) and -56 (QUIT) have no message.
 : .error ( n -- )
-  dup -1 = over -56 = or if drop err-recorded off exit then
+  dup -1 = over -56 = or if drop err-recorded off 0 err-subject c! exit then
   err-recorded @ if .location then
   .error-text ecr
   err-recorded @ if err-text #err-text @ etype ecr .marker ecr then
-  err-recorded off ;
+  err-recorded off  0 err-subject c! ;
 : (uncaught) ( n -- ) .error 1 (bye) ;
 ' (uncaught) is uncaught

@@ -74,29 +74,43 @@ variable complete-found
     [char] 3 of key drop ed-delete endof
   endcase ;
 
+variable ed-state   \ 0 editing, 1 the line is done, 2 end of input
+variable ed-quiet   \ the key needs no redraw
+
+\ Typing at the end of the line just echoes.
+: ed-type ( char -- )
+  ed-len @ ed-max @ u< 0= if drop exit then
+  ed-pos @ ed-len @ = if dup ed-insert emit ed-quiet on else ed-insert then ;
+
+: ed-key ( char -- )
+  case
+    9 of ed-complete endof
+    13 of 1 ed-state ! endof
+    10 of 1 ed-state ! endof
+    4 of ed-len @ if ed-delete else 2 ed-state ! then endof
+    127 of ed-backspace endof
+    8 of ed-backspace endof
+    1 of ed-pos 0! endof
+    5 of ed-len @ ed-pos ! endof
+    2 of ed-pos @ if -1 ed-pos +! then endof
+    6 of ed-pos @ ed-len @ u< if 1 ed-pos +! then endof
+    11 of ed-pos @ ed-len ! endof
+    21 of ed-kill-start endof
+    27 of ed-escape endof
+    dup bl 127 within if dup ed-type else ed-quiet on then
+  endcase ;
+
 \ Reads a line on the terminal; false at Ctrl-D on an empty line.
 : edit-line ( c-addr u1 -- u2 flag )
-  ed-max ! ed-buf ! ed-len 0! ed-pos 0! history-at 0!
+  ed-max ! ed-buf !  ed-len 0! ed-pos 0! history-at 0! ed-state 0!
   begin
-    key dup 9 = if drop ed-complete else
-      case
-        13 of ed-len @ ed-pos ! ed-redraw space  ed-buf @ ed-len @ 2dup remember-line nip true exit endof
-        10 of ed-len @ ed-pos ! ed-redraw space  ed-buf @ ed-len @ 2dup remember-line nip true exit endof
-        4 of ed-len @ 0= if cr 0 false exit then ed-delete endof
-        127 of ed-backspace endof
-        8 of ed-backspace endof
-        1 of ed-pos 0! endof
-        5 of ed-len @ ed-pos ! endof
-        2 of ed-pos @ if -1 ed-pos +! then endof
-        6 of ed-pos @ ed-len @ u< if 1 ed-pos +! then endof
-        11 of ed-pos @ ed-len ! endof
-        21 of ed-kill-start endof
-        27 of ed-escape endof
-        dup bl 127 within if dup ed-insert then
-      endcase
-    then
-    ed-redraw
-  again ;
+    ed-quiet off  key ed-key
+    ed-state @ 0= while
+    ed-quiet @ 0= if ed-redraw then
+  repeat
+  ed-state @ 2 = if cr 0 false exit then
+  ed-len @ ed-pos ! ed-redraw space
+  ed-buf @ ed-len @ 2dup remember-line nip true ;
 
 : .ok ( -- ) state @ if ."  compiled" else ."  ok" then cr ;
 
