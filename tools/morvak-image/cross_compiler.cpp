@@ -83,6 +83,7 @@ void CrossCompiler::register_builtins() {
     i["DOES>"] = [this] { w_does(); };
     i["+"] = [this] { w_add(); };
     i["ORIGIN"] = [this] { push(offset(0)); };
+    i["NULL-ADDRESS"] = [this] { push(token(reloc_null)); };
     i["ROUTINE"] = [this] {
         const std::int32_t k = pop_plain();
         if (k < 0 || k > 6) throw CompileError("no code-field routine " + std::to_string(k));

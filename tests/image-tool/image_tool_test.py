@@ -1,0 +1,103 @@
+"""Tests of morvak-image: images it builds run on the engine given, and
+`info` reports their header, relocation kinds and anything suspicious.
+
+usage: image_tool_test.py MORVAK-IMAGE ENGINE"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOOL, ENGINE = sys.argv[1], sys.argv[2]
+
+
+def build(source, out, *options):
+    subprocess.run([TOOL, "build", *options, os.path.join(HERE, source), "-o", out],
+                   check=True, capture_output=True)
+    return out
+
+
+def info(image):
+    return subprocess.run([TOOL, "info", image], check=True, capture_output=True, text=True).stdout
+
+
+def run(image):
+    return subprocess.run([ENGINE, "-i", image], capture_output=True, timeout=20).returncode
+
+
+class ImageTool(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.path = lambda name: os.path.join(self.dir.name, name)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def test_boot_code_42_halt_gives_status_42(self):
+        plain = build("halt42.fs", self.path("plain.fi"))
+        # 15 characters and the line feed: a 16-byte preamble.
+        shebang = build("halt42.fs", self.path("shebang.fi"), "--preamble", "#! /bin/morvak ")
+        with open(shebang, "rb") as f:
+            self.assertEqual(f.read(24), b"#! /bin/morvak \nMorvak2\x05")
+        for image in (plain, shebang):
+            with self.subTest(image=os.path.basename(image)):
+                self.assertEqual(run(image), 42)
+
+    def test_every_relocation_kind_is_resolved_by_the_loader(self):
+        self.assertEqual(run(build("kinds.fs", self.path("kinds.fi"))), 0)
+
+    def test_info_shows_header_and_relocation_kinds(self):
+        report = info(build("kinds.fs", self.path("kinds.fi")))
+        for line in ("preamble: 0 bytes", "format byte: 0x05", "cell  0 load address       0",
+                     "cell  1 checksum           0", "cell  4 data stack size    16384",
+                     "relocatable: yes", "nothing suspicious", "185 HALT"):
+            self.assertIn(line, report)
+        for kind in ("code field docol", "code field docon", "code field dovar",
+                     "code field douser", "code field dodefer", "code field dofield",
+                     "does pair (-8)", "does mark (-9)", "null (-1)", "offset", "primitive"):
+            with self.subTest(kind=kind):
+                self.assertRegex(report, r"\n  %s +[1-9]" % kind.replace("(", r"\(").replace(")", r"\)"))
+
+    def test_info_counts_the_cells_of_the_smallest_image(self):
+        report = info(build("halt42.fs", self.path("h.fi")))
+        self.assertRegex(report, r"code field docol +1\n")
+        self.assertRegex(report, r"offset +2\n")        # boot and throw entry
+        self.assertRegex(report, r"primitive +3\n")     # LIT, HALT, EXIT
+        self.assertIn("cell  2 image size         104", report)
+
+    def test_info_points_out_damaged_images(self):
+        image = build("halt42.fs", self.path("h.fi"))
+        with open(image, "rb") as f:
+            good = f.read()
+        size = 104
+        bitmap = 8 + size
+        # (what is changed, offset, new byte, expected complaint)
+        cases = [
+            ("size cell marked", bitmap, 0xE0, "size cell 2 is marked"),
+            ("entries unmarked", bitmap + 1, 0x00, "boot entry is not marked"),
+            ("format byte", 7, 0x07, "format byte is not 0x05"),
+            ("unknown primitive", 8 + 93, 0x00, "unknown primitive"),
+            ("offset past the end", 8 + 32, 0x70, "cell 8 points past the image"),
+        ]
+        for what, at, byte, complaint in cases:
+            with self.subTest(what=what):
+                bad = bytearray(good)
+                bad[at] = byte
+                damaged = self.path("bad.fi")
+                with open(damaged, "wb") as f:
+                    f.write(bad)
+                self.assertIn("suspicious: " + complaint, info(damaged))
+
+    def test_build_reports_errors_with_file_and_line(self):
+        source = self.path("bad.fs")
+        with open(source, "w") as f:
+            f.write(": boot\n  42 no-such-word HALT ;\n")
+        result = subprocess.run([TOOL, "build", source, "-o", self.path("x.fi")],
+                                capture_output=True, text=True)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("bad.fs:2:6: undefined word no-such-word", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])
