@@ -180,8 +180,8 @@ create fsplit 8 allot
 \ More than six cells go through CALL20: the unused trailing arguments are
 \ zeros, which a C function that takes fewer never reads.
 : push-args ( u -- x1 ... xu | x1 ... x20 )
-  dup 0 ?do c-args i cells + @ loop
-  dup 6 > if max-c-cells swap - 0 ?do 0 loop else drop then ;
+  dup >r 0 ?do c-args i cells + @ loop
+  r> dup 6 > if max-c-cells swap - 0 ?do 0 loop else drop then ;
 : call-cells ( x1 ... xu addr u -- x )
   case 0 of call0 endof 1 of call1 endof 2 of call2 endof 3 of call3 endof
     4 of call4 endof 5 of call5 endof 6 of call6 endof

@@ -2,15 +2,15 @@
 \ with the T{ ... -> ... }T tester (loaded first). Ends with the error count.
 s" tester.fr" included decimal
 
-\ Literals: an E makes a float; a '.' without E stays a double cell.
+\ Literals: an E makes a float; a number ending in '.' stays a double cell.
 T{ 1e 1 s>f f= -> true }T
 T{ 1E 1 s>f f= -> true }T
 T{ 1.5e-3 15 s>f 10000 s>f f/ f= -> true }T
 T{ -2E+10 -20000 s>f 1000000 s>f f* f= -> true }T
 T{ +3.e 3 s>f f= -> true }T
 T{ 25e-1 5 s>f 2 s>f f/ f= -> true }T
-T{ 1.5 -> 15 0 }T
-T{ -1.5 -> -15 -1 }T
+T{ 15. -> 15 0 }T
+T{ -15. -> -15 -1 }T
 T{ fdepth -> 0 }T
 T{ 1e fdepth fdrop -> 1 }T
 \ Only while BASE is decimal: in hex, 1E is a number.

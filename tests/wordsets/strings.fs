@@ -3,13 +3,22 @@
 s" tester.fr" included decimal
 create sbuf 64 allot
 : s= ( c-addr1 u1 c-addr2 u2 -- flag ) compare 0= ;
+\ Compares the string under x with the expected one, keeping x.
+: s=? ( c-addr1 u1 x c-addr2 u2 -- flag x ) rot >r s= r> ;
+\ The interpreter keeps S" strings in two buffers, so longer texts live in
+\ definitions.
+: $hello s" hello world" ;
+: $sub1 s" Hello %name%, over %where%!" ;
+: $res1 s" Hello Bob, over the moon!" ;
+: $sub2 s" %unknown% and %name%" ;
+: $res2 s" %unknown% and Bob" ;
 
 T{ s" abc   " -trailing nip -> 3 }T
 T{ s"    " -trailing nip -> 0 }T
 T{ s" " -trailing nip -> 0 }T
 T{ s" abcdef" 2 /string s" cdef" s= -> true }T
 T{ s" abc" 3 /string nip -> 0 }T
-T{ sbuf 5 [char] x fill  sbuf 3 blank  sbuf 5 s"    xx" s= -> true }T
+T{ sbuf 5 char x fill  sbuf 3 blank  sbuf 5 s"    xx" s= -> true }T
 
 \ CMOVE copies upwards one character at a time: an overlapping copy to a
 \ higher address repeats the first characters; CMOVE> does the opposite.
@@ -25,12 +34,13 @@ T{ s" abc" s" ab" compare -> 1 }T
 T{ s" " s" " compare -> 0 }T
 T{ s" ABC" s" abc" compare -> -1 }T
 
-T{ s" hello world" s" wor" search >r s" world" s= r> -> true true }T
-T{ s" hello world" s" xyz" search >r s" hello world" s= r> -> true false }T
-T{ s" hello world" s" " search >r s" hello world" s= r> -> true true }T
+T{ $hello s" wor" search s" world" s=? -> true true }T
+T{ $hello s" xyz" search $hello s=? -> true false }T
+T{ $hello s" " search $hello s=? -> true true }T
 T{ s" hello" s" hello!" search nip nip -> false }T
-T{ s" aaab" s" ab" search >r s" ab" s= r> -> true true }T
-T{ s" abc" s" c" search >r s" c" s= r> -> true true }T
+: $aaab s" aaab" ;  : $abc s" abc" ;
+T{ $aaab s" ab" search s" ab" s=? -> true true }T
+T{ $abc s" c" search s" c" s=? -> true true }T
 
 : sl1 [ s" compiled text" ] sliteral ;
 T{ sl1 s" compiled text" s= -> true }T
@@ -41,22 +51,19 @@ T{ sl2 nip -> 0 }T
 create subbuf 80 allot
 T{ s" Bob" s" name" replaces -> }T
 T{ s" the moon" s" where" replaces -> }T
-T{ s" Hello %name%, over %where%!" subbuf 80 substitute >r
-   s" Hello Bob, over the moon!" s= r> -> true 2 }T
-T{ s" 100%% sure" subbuf 80 substitute >r s" 100% sure" s= r> -> true 0 }T
-T{ s" %unknown% and %name%" subbuf 80 substitute >r
-   s" %unknown% and Bob" s= r> -> true 1 }T
-T{ s" 50% off %name%" subbuf 80 substitute >r s" 50% off Bob" s= r> -> true 1 }T
-T{ s" trailing %" subbuf 80 substitute >r s" trailing %" s= r> -> true 0 }T
+T{ $sub1 subbuf 80 substitute $res1 s=? -> true 2 }T
+T{ s" 100%% sure" subbuf 80 substitute s" 100% sure" s=? -> true 0 }T
+T{ $sub2 subbuf 80 substitute $res2 s=? -> true 1 }T
+T{ s" 50% off %name%" subbuf 80 substitute s" 50% off Bob" s=? -> true 1 }T
+T{ s" trailing %" subbuf 80 substitute s" trailing %" s=? -> true 0 }T
 T{ s" Alice" s" name" replaces -> }T
-T{ s" %name%" subbuf 80 substitute >r s" Alice" s= r> -> true 1 }T
+T{ s" %name%" subbuf 80 substitute s" Alice" s=? -> true 1 }T
 \ A destination that is too small gives a negative count.
 T{ s" Hello %name%" subbuf 5 substitute nip nip 0< -> true }T
 
 T{ s" 5% of 10%" subbuf unescape s" 5%% of 10%%" s= -> true }T
 T{ s" none" subbuf unescape s" none" s= -> true }T
-T{ s" %name%" subbuf unescape  subbuf 40 + 40 substitute >r
-   s" %name%" s= r> -> true 0 }T
+T{ s" %name%" subbuf unescape  subbuf 40 + 40 substitute s" %name%" s=? -> true 0 }T
 
 cr .( string errors: ) #errors @ . cr
 bye

@@ -1,6 +1,7 @@
-\ The shared conformance program memorytest.fth with the files it needs first,
-\ then the error report.
+\ The shared conformance program memorytest.fth after the files it needs (the tester,
+\ the core tests that define its constants, the utilities), then the report.
 s" tester.fr" included
+s" core.fr" included
 s" utilities.fth" included
 s" errorreport.fth" included
 s" memorytest.fth" included
