@@ -59,6 +59,27 @@ variable fvalue-tag
     f~a f! f- fabs f~a f@ f<
   then ;
 
+\ >FLOAT as the standard has it, on top of the primitive: a string of
+\ blanks is zero, and an exponent may be a bare sign (1.5+3 is 1.5E+3),
+\ which the primitive's conversion does not know; the text is then passed on
+\ with an E put in front of that sign.
+: all-blank? ( c-addr u -- flag ) bl skip nip 0= ;
+: sign-exponent-at ( c-addr u -- k | 0 )
+  dup 2 < if 2drop 0 exit then
+  1 ?do
+    dup i + c@ dup [char] + = swap [char] - = or
+    over i + 1- c@ dup [char] 0 - 10 u< swap [char] . = or and
+    if drop i unloop exit then
+  loop drop 0 ;
+create float-text 80 allot
+: >float ( c-addr u -- true | false ) ( F: -- r | )
+  2dup all-blank? if 2drop 0 s>f true exit then
+  dup 78 > if >float exit then
+  2dup sign-exponent-at ?dup 0= if >float exit then   ( c-addr u k )
+  >r  over float-text r@ move  [char] E float-text r@ + c!
+  swap r@ + float-text r@ + 1+ rot r@ - dup >r move
+  float-text r> r> + 1+ >float ;
+
 \ Float literals: [sign] digits [. [digits]] E|e [sign] [digits], recognised
 \ only while BASE is decimal. The integer and double conversions run first,
 \ so "1.5" never gets here and stays a double.

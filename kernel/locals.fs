@@ -100,7 +100,9 @@ variable frame     0 frame !      \ bytes of locals pushed so far
 \ so that the first name takes the deepest item.
 : next-name ( -- c-addr u )
   begin parse-name dup 0= while 2drop refill 0= if 0 0 exit then repeat ;
+: ?compiling ( -- ) state @ 0= if -14 throw then ;
 : locals| ( "name ... |" -- )
+  ?compiling
   begin next-name dup if 2dup s" |" compare else false then while (local) repeat
   2drop ; immediate
 
@@ -114,7 +116,7 @@ variable first-arg
 : declare ( c-addr u -- entry ) next-kind @ new-local  cell-local next-kind ! ;
 
 : {: ( "args [| vals] [-- outs] :}" -- )
-  cell-local next-kind !
+  ?compiling  cell-local next-kind !
   #locals @ first-arg !
   begin next-name
     2dup s" :}" compare 0<> >r  2dup s" |" compare 0<> >r
