@@ -3,9 +3,10 @@
 \ execution token in the cell after the name (the alias flag, $40).
 
 10 hashed-wordlist forth-wordlist
-primitive-headers
 
 \ R@ is the loop index primitive: the top return-stack cell either way.
 synonym r@ i
 \ The primitive EXIT, for code that compiles it after EXIT became immediate.
 synonym (exit) exit
+
+primitive-headers

@@ -45,7 +45,7 @@ variable nt-found
     8 + @
   repeat ;
 
-: .name ( xt -- ) dup xt>name ?dup if nip name>string type else [char] $ emit base @ >r hex u. r> base ! then ;
+: .name ( xt -- ) dup xt>name ?dup if nip name>string type space else [char] $ emit base @ >r hex u. r> base ! then ;
 
 \ SEE: the kind of word, and for colon definitions and does-code the
 \ threaded code, up to the EXIT that no branch jumps over.
@@ -55,14 +55,26 @@ variable see-limit
   r@ ['] (?do) = or  r@ ['] (loop) = or  r@ ['] (+loop) = or  r@ ['] (next) = or
   r@ ['] (?do-up) = or  r@ ['] (?do-up-u) = or  r@ ['] (?do-down) = or
   r@ ['] (?do-down-u) = or  r@ ['] (loop-down) = or  rdrop ;
+: .quote ( -- ) [char] " emit ;
+: .offset ( n -- ) dup 0> if [char] + emit then (.) type space ;
+\ A string literal is compiled as a branch over its characters followed by
+\ the literals of its address (and length, for S").
+: see-string ( addr target -- addr' true | addr false )
+  dup @ ['] lit <> if drop false exit then
+  dup cell+ @ 2 pick cell+ <> if drop false exit then
+  nip dup 2 cells + @ ['] lit =  over 3 cells + @ aligned  2 pick dup cell+ @ - =  and if
+    [char] s emit .quote space dup cell+ @ over 3 cells + @ type .quote space 4 cells + true exit
+  then
+  [char] c emit .quote space dup cell+ @ count type .quote space 2 cells + true ;
 : see-cell ( addr -- addr' )
   dup @ >r cell+
-  r@ ['] lit = if dup @ . cell+ rdrop exit then
+  r@ ['] lit = if rdrop dup @ . cell+ exit then
+  r@ ['] branch = if dup dup @ + see-string if rdrop exit then then
+  r@ ['] (does>) = if rdrop ." does> " cell+ /does-mark + exit then
   r@ branch-prim? if
-    r@ .name dup @ over + dup see-limit @ max see-limit ! [char] > emit
-    dup @ (.) type space cell+ rdrop exit
+    r> .name  dup @ 2dup + see-limit @ max see-limit !  .offset cell+ exit
   then
-  r> .name space ;
+  r> .name ;
 : see-code ( addr -- )
   dup see-limit !
   begin

@@ -520,9 +520,10 @@ void CrossCompiler::w_primitive_headers() {
         if (p.number < 8) continue;
         Word w;
         w.name = p.name;
+        for (char& ch : w.name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         w.kind = Kind::alias;
         w.xt = token(token_of(p.number));
-        w.nt = header(p.name, flag_alias);
+        w.nt = header(w.name, flag_alias);
         image_.comma(w.xt);
         words_.push_back(w);
         by_name_[upper(w.name)] = words_.size() - 1;

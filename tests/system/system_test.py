@@ -1,0 +1,219 @@
+"""Tests of the system image through a real program: the command line and
+exit statuses, error messages with file and line, CATCH of the signals the
+engine turns into throw codes, the prompt and line editor on a
+pseudo-terminal, SEE and WORDS.
+
+usage: system_test.py ENGINE"""
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import ptyrun
+
+ENGINE = sys.argv[1]
+
+
+def morvak(*args, stdin=b"", cwd=None):
+    r = subprocess.run([ENGINE, *args], input=stdin, capture_output=True, timeout=20, cwd=cwd)
+    return r.returncode, r.stdout.decode(), r.stderr.decode()
+
+
+class Files(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def file(self, name, text):
+        path = os.path.join(self.dir.name, name)
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+
+class CommandLine(Files):
+    def test_statuses_and_output(self):
+        # (arguments, standard input, status, standard output)
+        cases = [
+            (["-e", "2 3 + . cr bye"], b"", 0, "5 \n"),
+            (["-e", "7 (bye)"], b"", 7, ""),
+            (["-e", "1 .", "-e", "2 . cr"], b"", 0, "1 2 \n"),
+            (["-e", "255 (bye)"], b"", 255, ""),
+            (["-e", ".( a) cr"], b"", 0, "a\n"),          # no BYE: ends with 0 after the arguments
+            (["-e", "foo"], b"", 1, ""),
+            (["-e", "drop"], b"", 1, ""),
+            (["-e", "1 throw"], b"", 1, ""),
+            ([], b"2 3 + . cr\n", 0, "5 \n"),               # piped input: no prompt, ends at its end
+            ([], b"1 . cr\nfoo\n2 . cr\n", 1, "1 \n"),     # ... and at the first error
+            ([], b"3 . cr bye 4 . cr\n", 0, "3 \n"),
+        ]
+        for args, stdin, status, out in cases:
+            with self.subTest(args=args, stdin=stdin):
+                got = morvak(*args, stdin=stdin)
+                self.assertEqual(got[0], status, got)
+                self.assertEqual(got[1], out)
+
+    def test_files_and_code_run_in_the_order_given(self):
+        lib = self.file("lib.fs", ": twice ( n -- 2n ) 2 * ;\n")
+        main = self.file("main.fs", "21 twice . cr\n")
+        self.assertEqual(morvak("-e", "1 . cr", lib, main, "-e", "5 twice . cr"), (0, "1 \n42 \n10 \n", ""))
+
+    def test_bye_in_a_file_ends_the_run(self):
+        f = self.file("b.fs", "1 . cr bye\n2 . cr\n")
+        self.assertEqual(morvak(f, "-e", "3 . cr"), (0, "1 \n", ""))
+
+    def test_help_prints_the_systems_usage(self):
+        status, out, err = morvak("--help")
+        self.assertEqual(status, 0)
+        self.assertIn("Usage: ", err)
+        self.assertIn("Usage: morvak [engine options] [FILE | -e CODE]...\n", err)
+        self.assertIn("  -e CODE             evaluate CODE\n", err)
+        self.assertEqual(morvak("-h")[0], 0)
+
+    def test_dash_e_without_code(self):
+        status, _, err = morvak("-e")
+        self.assertEqual(status, 2)
+        self.assertEqual(err, "morvak: -e needs an argument\n")
+
+
+class Messages(Files):
+    def test_error_in_a_file_names_file_line_and_column_and_marks_the_word(self):
+        inner = self.file("inner.fs", ": ok1 1 ;\n  2 3 nosuch 4\n")
+        outer = self.file("outer.fs", "1 drop\ninclude %s\n" % inner)
+        status, _, err = morvak(outer)
+        self.assertEqual(status, 1)
+        self.assertEqual(err, "%s:2:7: Undefined word: nosuch\n  2 3 nosuch 4\n      ^^^^^^\n" % inner)
+
+    def test_marker_follows_tabs(self):
+        f = self.file("t.fs", "\t1 0 @\n")
+        self.assertEqual(morvak(f)[2], "%s:1:6: Invalid memory address\n\t1 0 @\n\t    ^\n" % f)
+
+    def test_texts(self):
+        # (code, message on standard error)
+        cases = [
+            ("foo", "Undefined word: foo\n"),
+            ("drop", "Stack underflow\n"),
+            (": x abort\" it went wrong\" ; 1 x", "it went wrong\n"),
+            ("-4 throw", "Stack underflow\n"),
+            ("-28 throw", "User interrupt\n"),
+            ("5 throw", "Exception 5\n"),
+            ("-100 throw", "Exception -100\n"),
+            ("-258 throw", "signal 2\n"),
+            ("-514 throw", os.strerror(2) + "\n"),
+            ("s\" /no/such/file\" included", "/no/such/file: " + os.strerror(2) + "\n"),
+            ("abort", ""),
+        ]
+        for code, message in cases:
+            with self.subTest(code=code):
+                status, _, err = morvak("-e", code)
+                self.assertEqual((status, err), (1, message))
+
+
+class Signals(unittest.TestCase):
+    def test_faults_are_caught_as_throw_codes(self):
+        code = (": fetch0 0 @ ; : div0 1 0 / ; "
+                "' fetch0 catch . ' div0 catch . ' fetch0 catch . ' div0 catch . cr bye")
+        self.assertEqual(morvak("-e", code), (0, "-9 -55 -9 -55 \n", ""))
+
+    def test_uncaught_fault_ends_a_program(self):
+        self.assertEqual(morvak("-e", "0 @"), (1, "", "Invalid memory address\n"))
+
+    def test_interrupt_key_is_caught_as_minus_28(self):
+        # The loop says it runs on the unbuffered error stream, so that the
+        # signal cannot catch a buffered write half done.
+        code = ": spin s\" ready\" stderr write-file drop begin again ; ' spin catch . cr bye"
+        p = subprocess.Popen([ENGINE, "-e", code], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(p.stderr.read(5), b"ready")
+        p.send_signal(signal.SIGINT)
+        out, err = p.communicate(timeout=20)
+        self.assertEqual((p.returncode, out, err), (0, b"-28 \n", b""))
+
+
+class Prompt(unittest.TestCase):
+    def start(self):
+        t = ptyrun.Terminal([ENGINE])
+        self.addCleanup(lambda: t.wait(1))
+        self.assertTrue(t.read_until(b"--help for the options.\r\n"), t.output)
+        return t
+
+    def line(self, t, keys, expect):
+        mark = len(t.output)
+        t.type(keys)
+        self.assertTrue(t.read_until(expect), t.output[mark:])
+        return t.output[mark:]
+
+    def test_banner_ok_and_bye(self):
+        t = self.start()
+        self.assertIn(b"Morvak 0.5.0", t.output)
+        self.line(t, b"2 3 + .\r", b" 5  ok\r\n")
+        self.line(t, b": sq dup *\r", b" compiled\r\n")
+        self.line(t, b"; 7 sq .\r", b" 49  ok\r\n")
+        t.type(b"bye\r")
+        self.assertEqual(t.wait(), 0)
+
+    def test_error_prints_no_ok_and_cleans_the_stacks(self):
+        t = self.start()
+        out = self.line(t, b"1 2 3 nosuch\r", b"Undefined word: nosuch\r\n")
+        self.assertNotIn(b"ok", out)
+        self.line(t, b".s\r", b"<0>  ok\r\n")
+        t.type(b"\x04")   # Ctrl-D on an empty line ends the session
+        self.assertEqual(t.wait(), 0)
+
+    def test_interrupt_key_stops_a_runaway_loop(self):
+        t = self.start()
+        t.type(b": spin .\" spinning\" begin again ; 1 2 spin\r")
+        self.assertTrue(t.read_until(b"spinning"))
+        t.interrupt()
+        self.assertTrue(t.read_until(b"User interrupt\r\n"))
+        self.line(t, b"depth .\r", b"0  ok\r\n")
+
+    def test_line_editing_keys(self):
+        t = self.start()
+        # (keys, what the edited line prints)
+        cases = [
+            (b"1 2 +x\x7f .\r", b" 3  ok"),                        # backspace
+            (b"10 .\x1b[D\x1b[D\x1b[D1\r", b" 110  ok"),           # cursor left, insert
+            (b"5 . abc\x01\x0b\r", b"  ok"),                        # Ctrl-A, Ctrl-K: empty line
+            (b"7 . junk\x15 8 .\r", b" 8  ok"),                    # Ctrl-U
+            (b"3 .\x014 \x05 5 .\r", b" 3 5  ok"),                 # Ctrl-A, Ctrl-E
+            (b"12 .\x01\x1b[3~\r", b" 2  ok"),                     # Delete key
+            (b"\x1b[A\x1b[A\x1b[B\r", b" 2  ok"),                  # history up, up, down
+            (b"forth-wordl\t drop 4 .\r", b" 4  ok"),             # TAB completion
+        ]
+        for keys, expect in cases:
+            with self.subTest(keys=keys):
+                self.line(t, keys, expect)
+
+
+class Inspection(unittest.TestCase):
+    def test_see(self):
+        cases = [
+            ("42 constant answer see answer", "42 constant answer \n"),
+            ("variable v see v", "create v \n"),
+            ("see dup", "dup is a primitive\n"),
+            (": cnt 3 0 do i . loop ; see cnt", ": cnt \n  3 0 (do) i . (loop) -12 unloop  ;\n"),
+            (": sq dup * ; see sq", ": sq \n  dup *  ;\n"),
+            (": st s\" ab\" type ; see st", ": st \n  s\" ab\" type  ;\n"),
+            (": dd create , does> @ 1+ ; see dd", ": dd \n  create , does> @ 1+  ;\n"),
+            (": dd create , does> @ 1+ ; 4 dd x see x", "create x  does>\n  @ 1+  ;\n"),
+            ("defer df ' dup is df see df", "defer df  is dup \n"),
+        ]
+        for code, text in cases:
+            with self.subTest(code=code):
+                status, out, _ = morvak("-e", code + " bye")
+                self.assertEqual(status, 0)
+                self.assertIn(text, out)
+
+    def test_words_lists_new_words_first(self):
+        status, out, _ = morvak("-e", ": zzfirst ; : zzsecond ; words bye")
+        self.assertEqual(status, 0)
+        self.assertTrue(out.startswith("zzsecond zzfirst "), out[:40])
+        self.assertIn(" dup ", out.lower())
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])
