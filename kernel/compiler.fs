@@ -41,10 +41,12 @@ defer end-definition-hook
 : : ( "name" -- colon-sys ) header docol-cf cf, ] ;
 : :noname ( -- xt colon-sys ) align last-node 0! docol-cf cf, last-xt @ ] ;
 : ; ( colon-sys -- )
-  exit-hook ['] (exit) compile, end-definition-hook reveal state off ; immediate
-: exit ( -- ) exit-hook ['] (exit) compile, ; immediate
+  exit-hook ['] (exit) compile, end-definition-hook reveal state off ; immediate compile-only
+: exit ( -- ) exit-hook ['] (exit) compile, ; immediate compile-only
 : immediate ( -- ) last-nt @ cell+ dup c@ $20 or swap c! ;
-: recurse ( -- ) last-xt @ compile, ; immediate
+\ A word whose interpretation semantics are undefined: interpreting it is an error.
+: compile-only ( -- ) last-nt @ cell+ dup c@ $80 or swap c! ;
+: recurse ( -- ) last-xt @ compile, ; immediate compile-only
 
 : create ( "name" -- ) header dovar-cf cf, reveal ;
 : variable ( "name" -- ) create 0 , ;
@@ -61,16 +63,16 @@ defer end-definition-hook
 : (does>) ( -- ) r@ cell+ /does-mark + last-xt @ does-field! ;
 : does> ( -- )
   exit-hook ['] (does>) compile, ['] (exit) compile, end-definition-hook
-  here does-mark! /does-mark allot ; immediate
+  here does-mark! /does-mark allot ; immediate compile-only
 
 : ' ( "name" -- xt ) parse-name 2dup find-name ?dup if nip nip name>xt else undefined then ;
-: ['] ( "name" -- ) ' lit, ; immediate
+: ['] ( "name" -- ) ' lit, ; immediate compile-only
 : char ( "c" -- char ) parse-name drop c@ ;
-: [char] ( "c" -- ) char lit, ; immediate
+: [char] ( "c" -- ) char lit, ; immediate compile-only
 : postpone ( "name" -- )
   parse-name 2dup find-name ?dup 0= if undefined then nip nip
-  dup name>xt swap immediate? if compile, else lit, ['] compile, compile, then ; immediate
-: [compile] ( "name" -- ) ' compile, ; immediate
+  dup name>xt swap immediate? if compile, else lit, ['] compile, compile, then ; immediate compile-only
+: [compile] ( "name" -- ) ' compile, ; immediate compile-only
 
 : defer! ( xt2 xt1 -- ) >body ! ;
 : defer@ ( xt1 -- xt2 ) >body @ ;
@@ -130,4 +132,4 @@ variable #escape
     refill 0=
   until then ; immediate
 : \ ( "ccc<eol>" -- ) source nip >in ! ; immediate
-: abort" ( "ccc<quote>" -- ) [char] " parse (sliteral) ['] (abort") compile, ; immediate
+: abort" ( "ccc<quote>" -- ) [char] " parse (sliteral) ['] (abort") compile, ; immediate compile-only

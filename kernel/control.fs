@@ -7,16 +7,16 @@
 : >resolve ( orig -- ) here over - swap ! ;
 : <resolve ( dest -- ) here - , ;
 
-: if ( -- orig ) ['] ?branch compile, >mark ; immediate
-: ahead ( -- orig ) ['] branch compile, >mark ; immediate
-: then ( orig -- ) >resolve ; immediate
-: else ( orig1 -- orig2 ) postpone ahead swap >resolve ; immediate
-: begin ( -- dest ) here ; immediate
-: until ( dest -- ) ['] ?branch compile, <resolve ; immediate
-: again ( dest -- ) ['] branch compile, <resolve ; immediate
-: while ( dest -- orig dest ) postpone if swap ; immediate
-: repeat ( orig dest -- ) postpone again >resolve ; immediate
-: ?dup-if ( -- orig ) ['] (?dup-if) compile, >mark ; immediate
+: if ( -- orig ) ['] ?branch compile, >mark ; immediate compile-only
+: ahead ( -- orig ) ['] branch compile, >mark ; immediate compile-only
+: then ( orig -- ) >resolve ; immediate compile-only
+: else ( orig1 -- orig2 ) postpone ahead swap >resolve ; immediate compile-only
+: begin ( -- dest ) here ; immediate compile-only
+: until ( dest -- ) ['] ?branch compile, <resolve ; immediate compile-only
+: again ( dest -- ) ['] branch compile, <resolve ; immediate compile-only
+: while ( dest -- orig dest ) postpone if swap ; immediate compile-only
+: repeat ( orig dest -- ) postpone again >resolve ; immediate compile-only
+: ?dup-if ( -- orig ) ['] (?dup-if) compile, >mark ; immediate compile-only
 
 variable leave-list
 : (leave,) ( -- ) here leave-list @ , leave-list ! ;
@@ -24,25 +24,25 @@ variable leave-list
   leave-list @ begin ?dup while dup @ >r 2dup - swap ! r> repeat drop ;
 : (do,) ( xt -- leaves dest ) compile, leave-list @ leave-list 0! here ;
 : (?do,) ( xt -- leaves dest ) compile, leave-list @ leave-list 0! (leave,) here ;
-: do ( -- do-sys ) ['] (do) (do,) ; immediate
-: ?do ( -- do-sys ) ['] (?do) (?do,) ; immediate
-: +do ( -- do-sys ) ['] (?do-up) (?do,) ; immediate
-: u+do ( -- do-sys ) ['] (?do-up-u) (?do,) ; immediate
-: -do ( -- do-sys ) ['] (?do-down) (?do,) ; immediate
-: u-do ( -- do-sys ) ['] (?do-down-u) (?do,) ; immediate
-: for ( -- do-sys ) ['] (for) (do,) ; immediate
+: do ( -- do-sys ) ['] (do) (do,) ; immediate compile-only
+: ?do ( -- do-sys ) ['] (?do) (?do,) ; immediate compile-only
+: +do ( -- do-sys ) ['] (?do-up) (?do,) ; immediate compile-only
+: u+do ( -- do-sys ) ['] (?do-up-u) (?do,) ; immediate compile-only
+: -do ( -- do-sys ) ['] (?do-down) (?do,) ; immediate compile-only
+: u-do ( -- do-sys ) ['] (?do-down-u) (?do,) ; immediate compile-only
+: for ( -- do-sys ) ['] (for) (do,) ; immediate compile-only
 : (loop,) ( do-sys xt -- )
   compile, <resolve here ['] unloop compile, resolve-leaves leave-list ! ;
-: loop ( do-sys -- ) ['] (loop) (loop,) ; immediate
-: +loop ( do-sys -- ) ['] (+loop) (loop,) ; immediate
-: -loop ( do-sys -- ) ['] (loop-down) (loop,) ; immediate
-: next ( do-sys -- ) ['] (next) (loop,) ; immediate
-: leave ( -- ) ['] branch compile, (leave,) ; immediate
+: loop ( do-sys -- ) ['] (loop) (loop,) ; immediate compile-only
+: +loop ( do-sys -- ) ['] (+loop) (loop,) ; immediate compile-only
+: -loop ( do-sys -- ) ['] (loop-down) (loop,) ; immediate compile-only
+: next ( do-sys -- ) ['] (next) (loop,) ; immediate compile-only
+: leave ( -- ) ['] branch compile, (leave,) ; immediate compile-only
 
-: case ( -- case-sys ) 0 ; immediate
-: of ( -- of-sys ) ['] over compile, ['] = compile, postpone if ['] drop compile, ; immediate
-: endof ( of-sys -- ) postpone else ; immediate
-: endcase ( case-sys -- ) ['] drop compile, begin ?dup while >resolve repeat ; immediate
+: case ( -- case-sys ) 0 ; immediate compile-only
+: of ( -- of-sys ) ['] over compile, ['] = compile, postpone if ['] drop compile, ; immediate compile-only
+: endof ( of-sys -- ) postpone else ; immediate compile-only
+: endcase ( case-sys -- ) ['] drop compile, begin ?dup while >resolve repeat ; immediate compile-only
 
 : cs-pick ( ... u -- ... x ) pick ;
 : cs-roll ( ... u -- ... ) roll ;

@@ -16,7 +16,7 @@ variable line-buffer      \ the current file's line buffer
 : source-id ( -- 0 | -1 | fileid ) (source-id) @ ;
 : file-input? ( -- flag ) source-id 1+ 1 u> ;
 
-: literal ( x -- ) lit, ; immediate
+: literal ( x -- ) lit, ; immediate compile-only
 : [ ( -- ) state off ; immediate
 : ] ( -- ) state on ;
 
@@ -65,8 +65,11 @@ defer number-fallback ( c-addr u -- flag )
   2dup word-pos 2!
   state @ if find-local if exit then then
   2dup find-name ?dup if
-    nip nip dup name>xt swap immediate? state @ 0= or
-    if execute else compile, then exit
+    nip nip state @ if
+      dup name>xt swap immediate? if execute else compile, then exit
+    then
+    dup cell+ c@ $80 and if name>string 31 min err-word place -14 throw then
+    name>xt execute exit
   then
   2dup number? if 2nip interpret-number exit then
   2dup number-fallback if 2drop exit then

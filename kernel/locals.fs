@@ -18,6 +18,18 @@ create local-table  max-locals /local-entry * allot
 variable #locals   0 #locals !
 variable frame     0 frame !      \ bytes of locals pushed so far
 
+\ Control structures that are open while locals may be declared in them:
+\ for each, the address of its orig or dest and the frame size and the
+\ number of names at its start, where the structure's paths join again.
+3 cells constant /scope
+64 constant max-scopes
+create scope-table  max-scopes /scope * allot
+variable #scopes   0 #scopes !
+\ The frame size at the start of each open counted loop, innermost on top.
+16 constant max-loops
+create loop-frames  max-loops cells allot
+variable #loops   0 #loops !
+
 : local-entry ( i -- a-addr ) /local-entry * local-table + ;
 : local-name ( entry -- c-addr u ) 2 cells + count ;
 : local-kind ( entry -- kind ) cell+ @ ;
@@ -86,7 +98,7 @@ variable frame     0 frame !      \ bytes of locals pushed so far
   #locals @ 0= if false exit then
   2dup find-local-entry ?dup if nip nip compile-fetch true else false then ;
 : locals-exit ( -- ) frame @ compile-lp+ ;
-: locals-forget ( -- ) 0 #locals !  0 frame ! ;
+: locals-forget ( -- ) 0 #locals !  0 frame !  0 #scopes !  0 #loops ! ;
 ' locals-find is find-local
 ' locals-exit is exit-hook
 ' locals-forget is end-definition-hook
@@ -137,6 +149,103 @@ variable first-arg
   s" :}" compare if
     begin next-name dup 0= if 2drop exit then s" :}" compare 0= until
   then ; immediate
+
+\ Locals declared inside a control structure belong to it: where its paths
+\ join again (THEN, the end of a loop) the names are forgotten and the frame
+\ shrinks back, and every branch that leaves locals behind (back to BEGIN or
+\ DO, out through WHILE or LEAVE, over ELSE) is the -LP form of the branch,
+\ which drops them as it jumps. Without locals in a structure the kernel's
+\ words compile exactly what they always do.
+: scope-entry ( i -- a-addr ) /scope * scope-table + ;
+: scope-record-as ( addr frame count -- )
+  #scopes @ max-scopes = if true abort" control structures nested too deeply" then
+  #scopes @ scope-entry >r  r@ 2 cells + !  r@ cell+ !  r> !  1 #scopes +! ;
+: scope-record ( addr -- ) frame @ #locals @ scope-record-as ;
+: scope-find ( addr -- i | -1 )
+  #scopes @ begin dup while
+    1- 2dup scope-entry @ = if nip exit then
+  repeat 2drop -1 ;
+\ The join point of the structure at addr, in scope-frame and scope-count; a
+\ structure that was not recorded joins at the present frame.
+variable scope-frame   variable scope-count
+: scope-fetch ( addr -- )
+  scope-find dup 0< if drop frame @ #locals @
+  else scope-entry cell+ 2@ swap then  scope-count ! scope-frame ! ;
+: scope-drop ( addr -- )
+  scope-find dup 0< if drop exit then
+  -1 #scopes +!  #scopes @ scope-entry swap scope-entry /scope move ;
+: scope-adjust ( -- n ) frame @ scope-frame @ - ;
+: scope-restore ( -- ) scope-frame @ frame !  scope-count @ #locals ! ;
+: scope-open ( addr -- addr ) dup scope-record ;
+: scope-close ( addr -- ) dup scope-fetch scope-drop ;
+
+\ The kernel's control words, before they are redefined here.
+: old-if postpone if ;         : old-ahead postpone ahead ;
+: old-?dup-if postpone ?dup-if ;  : old-then postpone then ;
+: old-begin postpone begin ;   : old-until postpone until ;
+: old-again postpone again ;   : old-leave postpone leave ;
+: old-of postpone of ;
+: old-do postpone do ;         : old-?do postpone ?do ;
+: old-+do postpone +do ;       : old-u+do postpone u+do ;
+: old--do postpone -do ;       : old-u-do postpone u-do ;
+: old-for postpone for ;
+
+: if ( -- orig ) old-if scope-open ; immediate
+: ahead ( -- orig ) old-ahead scope-open ; immediate
+: ?dup-if ( -- orig ) old-?dup-if scope-open ; immediate
+: of ( -- of-sys ) old-of scope-open ; immediate
+: then ( orig -- )
+  dup scope-close  scope-adjust 0 max compile-lp+  scope-restore  old-then ; immediate
+: else ( orig1 -- orig2 )
+  dup scope-close
+  scope-adjust if ['] branch-lp compile, >mark scope-adjust , else old-ahead then
+  scope-restore  scope-open  swap old-then ; immediate
+: endof ( of-sys -- ) postpone else ; immediate
+: endcase ( case-sys -- ) ['] drop compile, begin ?dup while postpone then repeat ; immediate
+
+: begin ( -- dest ) old-begin scope-open ; immediate
+: until ( dest -- )
+  dup scope-close
+  scope-adjust if
+    ['] ?branch-lp compile, <resolve scope-adjust ,  scope-adjust compile-lp+
+  else old-until then  scope-restore ; immediate
+: again ( dest -- )
+  dup scope-close
+  scope-adjust if ['] branch-lp compile, <resolve scope-adjust , else old-again then
+  scope-restore ; immediate
+\ The way out of WHILE joins at the end of the loop, where the frame is back
+\ to what it was at BEGIN.
+: while ( dest -- orig dest )
+  dup scope-fetch
+  scope-adjust if ['] ?branch-lp compile, >mark scope-adjust , else old-if then
+  scope-frame @ scope-count @ 2>r dup 2r> scope-record-as  swap ; immediate
+: repeat ( orig dest -- ) postpone again postpone then ; immediate
+
+\ Counted loops: LEAVE and the loop's end go back to the frame at DO.
+: loop-entered ( do-sys -- do-sys )
+  #loops @ max-loops = if true abort" loops nested too deeply" then
+  frame @ #loops @ cells loop-frames + !  1 #loops +!  scope-open ;
+: do ( -- do-sys ) old-do loop-entered ; immediate
+: ?do ( -- do-sys ) old-?do loop-entered ; immediate
+: +do ( -- do-sys ) old-+do loop-entered ; immediate
+: u+do ( -- do-sys ) old-u+do loop-entered ; immediate
+: -do ( -- do-sys ) old--do loop-entered ; immediate
+: u-do ( -- do-sys ) old-u-do loop-entered ; immediate
+: for ( -- do-sys ) old-for loop-entered ; immediate
+: leave ( -- )
+  #loops @ if frame @ #loops @ 1- cells loop-frames + @ - else 0 then
+  ?dup if ['] branch-lp compile, (leave,) , else old-leave then ; immediate
+: loop-end ( do-sys xt xt-lp -- )
+  2 pick scope-close
+  scope-adjust if
+    nip compile, <resolve scope-adjust ,  scope-adjust compile-lp+
+  else drop compile, <resolve then
+  scope-restore  #loops @ 0> if -1 #loops +! then
+  here ['] unloop compile, resolve-leaves leave-list ! ;
+: loop ( do-sys -- ) ['] (loop) ['] (loop)-lp loop-end ; immediate
+: +loop ( do-sys -- ) ['] (+loop) ['] (+loop)-lp loop-end ; immediate
+: -loop ( do-sys -- ) ['] (loop-down) ['] (loop-down)-lp loop-end ; immediate
+: next ( do-sys -- ) ['] (next) ['] (next)-lp loop-end ; immediate
 
 \ TO on a local stores through the local's address; any other name goes on
 \ to the TO defined before.

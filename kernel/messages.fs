@@ -6,7 +6,7 @@
   dup -2 = if drop abort-msg 2@ etype exit then
   dup -512 < err-subject c@ 0<> and if err-subject count etype s" : " etype then
   dup error-text dup if etype else 2drop s" Exception " etype dup e. then
-  -13 = if s" : " etype err-word count etype then ;
+  dup -13 = swap -14 = or if s" : " etype err-word count etype then ;
 
 : .marker ( -- )
   err-text err-column @ #err-text @ min bounds ?do
