@@ -106,7 +106,7 @@ class Messages(Files):
             ("-514 throw", os.strerror(2) + "\n"),
             ("s\" /no/such/file\" included", "/no/such/file: " + os.strerror(2) + "\n"),
             ("abort", ""),
-            ("1 if", "Interpreting a compile-only word: if\n"),
+            ("1 recurse", "Interpreting a compile-only word: recurse\n"),
         ]
         for code, message in cases:
             with self.subTest(code=code):
