@@ -190,7 +190,7 @@ class Prompt(unittest.TestCase):
                 self.line(t, keys, expect)
 
 
-class Inspection(unittest.TestCase):
+class SeeAndWords(unittest.TestCase):
     def test_see(self):
         cases = [
             ("42 constant answer see answer", "42 constant answer \n"),
