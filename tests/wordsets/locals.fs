@@ -61,10 +61,37 @@ T{ 1 2 l-lines -> 2 1 }T
 : l-shadow {: dup swap :} swap dup ;
 T{ 1 2 l-shadow -> 2 1 }T
 
+\ Locals declared inside a control structure live until its paths join
+\ (THEN, the loop's end); branches out of them drop them on the way.
+: s-do 5 0 do i {: x :} x 2* loop ;
+T{ s-do -> 0 2 4 6 8 }T
+: s-while 0 5 begin dup while dup {: k :} 1- swap k + swap repeat drop ;
+T{ s-while -> 15 }T
+: s-if ( f -- n ) if 10 {: a :} a 1+ else 20 {: b :} b 2* then ;
+T{ true s-if false s-if -> 11 40 }T
+: s-leave 0 10 0 do i {: v :} v 5 = if leave then v + loop ;
+T{ s-leave -> 10 }T
+: s-until 0 begin 1+ dup {: c :} c 5 = until ;
+T{ s-until -> 5 }T
+: s-outer {: a :} 3 0 do i {: b :} a b + loop a ;
+T{ 10 s-outer -> 10 11 12 10 }T
+: s-exit {: a :} 3 0 do i {: b :} b 1 = if a b + unloop exit then loop -1 ;
+T{ 10 s-exit -> 11 }T
+: s-skip 0 0 ?do i {: q :} q loop 7 ;
+T{ s-skip -> 7 }T
+: s-case ( n -- m ) case 1 of 100 {: h :} h 1+ endof 2 of 200 endof -1 swap endcase ;
+T{ 1 s-case 2 s-case 3 s-case -> 101 200 -1 }T
+: s-nest 0 3 0 do 2 0 do i j {: a b :} a b + + loop loop ;
+T{ s-nest -> 9 }T
+: s-float 0e 3 0 do i s>f {: f: r :} r r f* f+ loop ;
+T{ s-float f>s -> 5 }T
+
 \ The locals stack is balanced after all of the above.
-: lp ( -- addr ) [ ' local-addr compile, 0 , ] ;
-lp constant lp-before
-T{ 5 l-sum drop 3 l-catcher 2drop lp lp-before = -> true }T
+lp@ constant lp-before
+T{ 5 l-sum drop 3 l-catcher 2drop lp@ lp-before = -> true }T
+T{ s-do s-while s-leave s-until 2drop 2drop 2drop 2drop lp@ lp-before = -> true }T
+T{ 10 s-outer 10 s-exit s-skip 1 s-case 2drop 2drop 2drop drop lp@ lp-before = -> true }T
+T{ true s-if false s-if s-nest 2drop drop s-float fdrop lp@ lp-before = -> true }T
 
 cr .( locals errors: ) #errors @ . cr
 bye
