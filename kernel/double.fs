@@ -22,7 +22,7 @@
   >r  2dup xor 0< >r    ( d1 n1 )        ( R: n2 negative? )
   abs >r dabs r> ut*  r> r> swap >r ut/  r> if dnegate then ;
 
-: 2literal ( x1 x2 -- ) swap postpone literal postpone literal ; immediate
+: 2literal ( x1 x2 -- ) swap postpone literal postpone literal ; immediate compile-only
 
 : 2constant ( x1 x2 "name" -- ) create , , does> 2@ ;
 

@@ -23,7 +23,7 @@
 \ A float literal in threaded code: (FLIT) followed by the float's 8 bytes.
 : (flit) ( F: -- r ) r> dup float+ >r f@ ;
 : compile-float ( F: r -- ) ['] (flit) compile, f, ;
-: fliteral ( F: r -- ) compile-float ; immediate
+: fliteral ( F: r -- ) compile-float ; immediate compile-only
 
 \ An FVALUE's body starts with the address of this variable (see 2VALUE).
 variable fvalue-tag

@@ -112,11 +112,9 @@ variable #loops   0 #loops !
 \ so that the first name takes the deepest item.
 : next-name ( -- c-addr u )
   begin parse-name dup 0= while 2drop refill 0= if 0 0 exit then repeat ;
-: ?compiling ( -- ) state @ 0= if -14 throw then ;
 : locals| ( "name ... |" -- )
-  ?compiling
   begin next-name dup if 2dup s" |" compare else false then while (local) repeat
-  2drop ; immediate
+  2drop ; immediate compile-only
 
 variable next-kind
 variable first-arg
@@ -128,7 +126,7 @@ variable first-arg
 : declare ( c-addr u -- entry ) next-kind @ new-local  cell-local next-kind ! ;
 
 : {: ( "args [| vals] [-- outs] :}" -- )
-  ?compiling  cell-local next-kind !
+  cell-local next-kind !
   #locals @ first-arg !
   begin next-name
     2dup s" :}" compare 0<> >r  2dup s" |" compare 0<> >r
@@ -148,7 +146,7 @@ variable first-arg
   then
   s" :}" compare if
     begin next-name dup 0= if 2drop exit then s" :}" compare 0= until
-  then ; immediate
+  then ; immediate compile-only
 
 \ Locals declared inside a control structure belong to it: where its paths
 \ join again (THEN, the end of a loop) the names are forgotten and the frame
@@ -190,51 +188,51 @@ variable scope-frame   variable scope-count
 : old--do postpone -do ;       : old-u-do postpone u-do ;
 : old-for postpone for ;
 
-: if ( -- orig ) old-if scope-open ; immediate
-: ahead ( -- orig ) old-ahead scope-open ; immediate
-: ?dup-if ( -- orig ) old-?dup-if scope-open ; immediate
-: of ( -- of-sys ) old-of scope-open ; immediate
+: if ( -- orig ) old-if scope-open ; immediate compile-only
+: ahead ( -- orig ) old-ahead scope-open ; immediate compile-only
+: ?dup-if ( -- orig ) old-?dup-if scope-open ; immediate compile-only
+: of ( -- of-sys ) old-of scope-open ; immediate compile-only
 : then ( orig -- )
-  dup scope-close  scope-adjust 0 max compile-lp+  scope-restore  old-then ; immediate
+  dup scope-close  scope-adjust 0 max compile-lp+  scope-restore  old-then ; immediate compile-only
 : else ( orig1 -- orig2 )
   dup scope-close
   scope-adjust if ['] branch-lp compile, >mark scope-adjust , else old-ahead then
-  scope-restore  scope-open  swap old-then ; immediate
-: endof ( of-sys -- ) postpone else ; immediate
-: endcase ( case-sys -- ) ['] drop compile, begin ?dup while postpone then repeat ; immediate
+  scope-restore  scope-open  swap old-then ; immediate compile-only
+: endof ( of-sys -- ) postpone else ; immediate compile-only
+: endcase ( case-sys -- ) ['] drop compile, begin ?dup while postpone then repeat ; immediate compile-only
 
-: begin ( -- dest ) old-begin scope-open ; immediate
+: begin ( -- dest ) old-begin scope-open ; immediate compile-only
 : until ( dest -- )
   dup scope-close
   scope-adjust if
     ['] ?branch-lp compile, <resolve scope-adjust ,  scope-adjust compile-lp+
-  else old-until then  scope-restore ; immediate
+  else old-until then  scope-restore ; immediate compile-only
 : again ( dest -- )
   dup scope-close
   scope-adjust if ['] branch-lp compile, <resolve scope-adjust , else old-again then
-  scope-restore ; immediate
+  scope-restore ; immediate compile-only
 \ The way out of WHILE joins at the end of the loop, where the frame is back
 \ to what it was at BEGIN.
 : while ( dest -- orig dest )
   dup scope-fetch
   scope-adjust if ['] ?branch-lp compile, >mark scope-adjust , else old-if then
-  scope-frame @ scope-count @ 2>r dup 2r> scope-record-as  swap ; immediate
-: repeat ( orig dest -- ) postpone again postpone then ; immediate
+  scope-frame @ scope-count @ 2>r dup 2r> scope-record-as  swap ; immediate compile-only
+: repeat ( orig dest -- ) postpone again postpone then ; immediate compile-only
 
 \ Counted loops: LEAVE and the loop's end go back to the frame at DO.
 : loop-entered ( do-sys -- do-sys )
   #loops @ max-loops = if true abort" loops nested too deeply" then
   frame @ #loops @ cells loop-frames + !  1 #loops +!  scope-open ;
-: do ( -- do-sys ) old-do loop-entered ; immediate
-: ?do ( -- do-sys ) old-?do loop-entered ; immediate
-: +do ( -- do-sys ) old-+do loop-entered ; immediate
-: u+do ( -- do-sys ) old-u+do loop-entered ; immediate
-: -do ( -- do-sys ) old--do loop-entered ; immediate
-: u-do ( -- do-sys ) old-u-do loop-entered ; immediate
-: for ( -- do-sys ) old-for loop-entered ; immediate
+: do ( -- do-sys ) old-do loop-entered ; immediate compile-only
+: ?do ( -- do-sys ) old-?do loop-entered ; immediate compile-only
+: +do ( -- do-sys ) old-+do loop-entered ; immediate compile-only
+: u+do ( -- do-sys ) old-u+do loop-entered ; immediate compile-only
+: -do ( -- do-sys ) old--do loop-entered ; immediate compile-only
+: u-do ( -- do-sys ) old-u-do loop-entered ; immediate compile-only
+: for ( -- do-sys ) old-for loop-entered ; immediate compile-only
 : leave ( -- )
   #loops @ if frame @ #loops @ 1- cells loop-frames + @ - else 0 then
-  ?dup if ['] branch-lp compile, (leave,) , else old-leave then ; immediate
+  ?dup if ['] branch-lp compile, (leave,) , else old-leave then ; immediate compile-only
 : loop-end ( do-sys xt xt-lp -- )
   2 pick scope-close
   scope-adjust if
@@ -242,10 +240,10 @@ variable scope-frame   variable scope-count
   else drop compile, <resolve then
   scope-restore  #loops @ 0> if -1 #loops +! then
   here ['] unloop compile, resolve-leaves leave-list ! ;
-: loop ( do-sys -- ) ['] (loop) ['] (loop)-lp loop-end ; immediate
-: +loop ( do-sys -- ) ['] (+loop) ['] (+loop)-lp loop-end ; immediate
-: -loop ( do-sys -- ) ['] (loop-down) ['] (loop-down)-lp loop-end ; immediate
-: next ( do-sys -- ) ['] (next) ['] (next)-lp loop-end ; immediate
+: loop ( do-sys -- ) ['] (loop) ['] (loop)-lp loop-end ; immediate compile-only
+: +loop ( do-sys -- ) ['] (+loop) ['] (+loop)-lp loop-end ; immediate compile-only
+: -loop ( do-sys -- ) ['] (loop-down) ['] (loop-down)-lp loop-end ; immediate compile-only
+: next ( do-sys -- ) ['] (next) ['] (next)-lp loop-end ; immediate compile-only
 
 \ TO on a local stores through the local's address; any other name goes on
 \ to the TO defined before.

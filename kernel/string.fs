@@ -13,7 +13,7 @@
   repeat
   2drop 2r> 2drop false ;
 
-: sliteral ( c-addr u -- ) (sliteral) ; immediate
+: sliteral ( c-addr u -- ) (sliteral) ; immediate compile-only
 
 \ Substitutions made by REPLACES live in allocated memory, one node each:
 \ link, text address, text length, then the name as a counted string.
