@@ -61,6 +61,8 @@ void signal_throw(int sig) {
     case SIGSEGV: code = -9; break;
     default: code = -256 - sig; break;
     }
+    // A throw out of a keyboard wait must not leave the terminal without echo.
+    restore_terminal();
     siglongjmp(startup::throw_jmp_buf, code);
 }
 

@@ -13,6 +13,8 @@
 
 #include "files/scratch.h"
 #include "host/services.h"
+#include "host/signals.h"
+#include "startup/boot.h"
 
 namespace test {
 namespace {
@@ -295,6 +297,32 @@ TEST(ConsoleKeyOnATerminal, ModeSurvivesAJumpOutOfAWait) {
     auto got = read_report(child.report);
     EXPECT_EQ(wait_child(child.pid), 0);
     EXPECT_EQ(got, (std::vector<Cell>{1, 'q', 1}));
+}
+
+TEST(ConsoleKeyOnATerminal, ModeIsRestoredWhenCtrlCThrowsOutOfTheWait) {
+    // SIGINT during CONSOLE-KEY becomes a Forth throw: the engine's handler jumps
+    // to the re-entry point. The terminal must be back in its mode right there.
+    PtyChild child([](int report) {
+        tcflag_t before = own_lflag();
+        struct sigaction sa = {};
+        sa.sa_handler = host::signal_throw;
+        sa.sa_flags = SA_NODEFER;
+        ::sigaction(SIGINT, &sa, nullptr);
+        Runner r;
+        int code = sigsetjmp(startup::throw_jmp_buf, 1);
+        if (code == 0) {
+            say("READY\n");
+            one(r, "CONSOLE-KEY");
+            ::_exit(3);  // not reached: no key is typed
+        }
+        send(report, {code, own_lflag() == before});
+    });
+    child.until("READY\r\n");
+    ASSERT_TRUE(child.key_mode_seen());
+    ::kill(child.pid, SIGINT);
+    auto got = read_report(child.report);
+    EXPECT_EQ(wait_child(child.pid), 0);
+    EXPECT_EQ(got, (std::vector<Cell>{-28, 1}));
 }
 
 }  // namespace
