@@ -103,6 +103,11 @@ variable #loops   0 #loops !
 ' locals-exit is exit-hook
 ' locals-forget is end-definition-hook
 
+\ A definition that ended in an error never reached its ; so every new
+\ definition starts without locals.
+: : ( "name" -- colon-sys ) locals-forget : ;
+: :noname ( -- xt colon-sys ) locals-forget :noname ;
+
 \ (LOCAL) and LOCALS| declare one local at a time, initialised from the top
 \ of the data stack at once.
 : (local) ( c-addr u -- )

@@ -86,6 +86,15 @@ T{ s-nest -> 9 }T
 : s-float 0e 3 0 do i s>f {: f: r :} r r f* f+ loop ;
 T{ s-float f>s -> 5 }T
 
+\ A definition that fails while it is compiled leaves no locals behind for
+\ the next one (the failure leaves the system compiling; [ ends that).
+s" : l-broken {: a :} no-such-word ;" ' evaluate catch
+[
+T{ nip nip -> -13 }T
+lp@ constant lp-mark
+: l-fresh 1 2 + ;
+T{ l-fresh lp@ lp-mark = -> 3 true }T
+
 \ The locals stack is balanced after all of the above.
 lp@ constant lp-before
 T{ 5 l-sum drop 3 l-catcher 2drop lp@ lp-before = -> true }T
