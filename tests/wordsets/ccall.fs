@@ -8,6 +8,21 @@ T{ s" no-such-library.so" open-lib -> 0 }T
 T{ libc s" no_such_function_here" lib-sym -> 0 }T
 T{ libc s" strlen" lib-sym 0<> -> true }T
 
+\ The C library's own symbol lookup picks the default version of a name, as
+\ dlsym does, through the GNU hash table and through the SysV one.
+T{ s" dlopen" libc-symbol  0 s" dlopen" lib-sym = -> true }T
+T{ s" dlsym" libc-symbol  0 s" dlsym" lib-sym = -> true }T
+\ realpath and popen have an older version first in the table.
+T{ s" realpath" libc-symbol  0 s" realpath" lib-sym = -> true }T
+T{ s" popen" libc-symbol  0 s" popen" lib-sym = -> true }T
+T{ s" no_such_symbol_at_all" libc-symbol -> 0 }T
+: sysv-symbol ( c-addr u -- addr )
+  dyn-gnuhash @ >r  0 dyn-gnuhash !  libc-symbol  r> dyn-gnuhash ! ;
+T{ s" dlopen" sysv-symbol  0 s" dlopen" lib-sym = -> true }T
+T{ s" strtol" sysv-symbol  0 s" strtol" lib-sym = -> true }T
+T{ s" realpath" sysv-symbol  0 s" realpath" lib-sym = -> true }T
+T{ s" no_such_symbol_at_all" sysv-symbol -> 0 }T
+
 libc s" strlen" c-function c-strlen ( a -- n )
 T{ s" hello, world" >c-string c-strlen -> 12 }T
 T{ s" " >c-string c-strlen -> 0 }T
