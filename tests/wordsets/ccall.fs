@@ -48,6 +48,15 @@ T{ 0e c-cos 1e f= -> true }T
 T{ 1e c-cos 1e fcos f= -> true }T
 T{ 2e 10e c-pow 1024e f= -> true }T
 T{ 1.5e 3 c-ldexp 12e f= -> true }T
+\ Three doubles fill six cells (FCALL6); one more cell goes through FCALL20.
+libm s" fma" c-function c-fma ( f f f -- f )
+libm s" fma" c-function c-fma+ ( f f f n -- f )
+T{ 2e 3e 4e c-fma 10e f= -> true }T
+T{ 2e 3e 4e 99 c-fma+ 10e f= -> true }T
+\ A double-cell argument goes in as a C long long, low cell first.
+libc s" llabs" c-function c-llabs ( d -- n )
+T{ -5. c-llabs -> 5 }T
+T{ -4294967296. c-llabs -> 0 }T
 T{ fdepth -> 0 }T
 
 \ A void result leaves nothing.
