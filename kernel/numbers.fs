@@ -30,11 +30,12 @@ variable dpl   \ -1 after a single number, else the digits after the '.'
     drop 1+ c@ 0 true exit then then then false ;
 
 : (number?) ( c-addr u -- d true | false )
-  (char-literal) if exit then
+  (char-literal) if true exit then
   (base-prefix)
   dup 0= if 2drop false exit then
   over c@ [char] - = dup >r if 1 /string then
   dup 0= if 2drop rdrop false exit then
+  over c@ digit? 0= if 2drop rdrop false exit then drop   \ a digit first
   0 0 2swap >number
   dup if
     1 = if c@ [char] . = if 0 dpl ! else rdrop 2drop false exit then

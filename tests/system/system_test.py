@@ -80,6 +80,25 @@ class CommandLine(Files):
         self.assertEqual(err, "morvak: -e needs an argument\n")
 
 
+class Numbers(unittest.TestCase):
+    def test_conversion(self):
+        # (text, what . or d. prints)
+        cases = [
+            ("#10 .", "10 "), ("$10 .", "16 "), ("%10 .", "2 "), ("'a' .", "97 "),
+            ("-5 .", "-5 "), ("$-10 .", "-16 "), ("-5. d.", "-5 "), ("123. d.", "123 "),
+            ("hex ff decimal .", "255 "), ("2 base ! 1010 decimal .", "10 "),
+            ("36 base ! z decimal .", "35 "),
+        ]
+        for text, out in cases:
+            with self.subTest(text=text):
+                self.assertEqual(morvak("-e", text + " bye"), (0, out, ""))
+
+    def test_not_numbers(self):
+        for text in ("-.", "$", "1x", "'ab'", "#a", "%2"):
+            with self.subTest(text=text):
+                self.assertEqual(morvak("-e", text), (1, "", "Undefined word: %s\n" % text))
+
+
 class Messages(Files):
     def test_error_in_a_file_names_file_line_and_column_and_marks_the_word(self):
         inner = self.file("inner.fs", ": ok1 1 ;\n  2 3 nosuch 4\n")
