@@ -97,6 +97,7 @@ variable ed-quiet   \ the key needs no redraw
     11 of ed-pos @ ed-len ! endof
     21 of ed-kill-start endof
     27 of ed-escape endof
+    3 of cr -28 throw endof   \ Ctrl-C while the terminal is raw
     dup bl 127 within if dup ed-type else ed-quiet on then
   endcase ;
 

@@ -191,6 +191,11 @@ class Prompt(unittest.TestCase):
         self.assertTrue(t.read_until(b"User interrupt\r\n"))
         self.line(t, b"depth .\r", b"0  ok\r\n")
 
+    def test_ctrl_c_while_editing_drops_the_line(self):
+        t = self.start()
+        self.line(t, b"1 2 abc\x03", b"User interrupt\r\n")
+        self.line(t, b"depth .\r", b"0  ok\r\n")
+
     def test_line_editing_keys(self):
         t = self.start()
         # (keys, what the edited line prints)
