@@ -1,0 +1,53 @@
+// The end of a build: hash tables, the dictionary pointer, sizes, entries.
+#include "cross_compiler.h"
+#include "build_values.h"
+
+namespace mkimage {
+
+// ---------------------------------------------------------------- the end
+
+void CrossCompiler::finish() {
+    if (compiling_) throw CompileError("the source ends inside a definition");
+    for (WordList& wl : wordlists_) {
+        if (wl.wid < 0) continue;
+        if (wl.last_nt) image_.store(wl.wid, offset(wl.last_nt));
+        image_.align();
+        for (std::int32_t nt : wl.nts) {
+            const std::uint8_t count = image_.fetch_byte(nt + 4) & length_mask;
+            std::string name;
+            for (int i = 0; i < count; ++i) name += static_cast<char>(image_.fetch_byte(nt + 5 + i));
+            const std::int32_t bucket = wl.wid + 16 + 4 * string_hash(name.data(), count, wl.bits);
+            const std::int32_t node = image_.here();
+            image_.comma(image_.fetch(bucket));
+            image_.comma(offset(nt));
+            image_.store(bucket, offset(node));
+        }
+    }
+    if (!here_variable_.empty()) {
+        image_.align(8);
+        image_.store(body_of(require(here_variable_)), offset(image_.here()));
+    }
+    image_.align(8);
+    const std::int32_t size = image_.here();
+    static const std::int32_t defaults[8] = {0, 0, 0, 0, 16384, 8192, 16384, 16384};
+    std::int32_t dict = size_given_[dictionary_size] ? sizes_[dictionary_size].v : size + 65536;
+    if (dict < size) {
+        warnings_.push_back("dictionary size raised to the image size");
+        dict = size;
+    }
+    image_.set_header(image_size, plain(size));
+    image_.set_header(dictionary_size, plain(dict));
+    for (int cell = data_stack_size; cell <= locals_stack_size; ++cell)
+        image_.set_header(cell, plain(size_given_[cell] ? sizes_[cell].v : defaults[cell]));
+    if (boot_name_.empty()) throw CompileError("no BOOT-ENTRY given");
+    auto entry = [&](const std::string& name) {
+        const Word& w = require(name);
+        if (w.kind != Kind::colon) throw CompileError(name + " is not a colon definition");
+        return offset(body_of(w));
+    };
+    image_.set_header(boot_entry, entry(boot_name_));
+    if (throw_name_.empty()) warnings_.push_back("no THROW-ENTRY given; signals restart the boot code");
+    image_.set_header(throw_entry, entry(throw_name_.empty() ? boot_name_ : throw_name_));
+}
+
+}  // namespace mkimage
