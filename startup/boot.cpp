@@ -8,7 +8,7 @@
 namespace startup {
 
 sigjmp_buf throw_jmp_buf;
-vm::Cell signal_data_stack[8];
+vm::Cell signal_data_stack[9];
 vm::Cell signal_return_stack[8];
 vm::Float signal_fp_stack[1];
 

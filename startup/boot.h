@@ -15,8 +15,12 @@ extern vm::Cell* morvak_header;
 extern sigjmp_buf throw_jmp_buf;
 
 // Stacks for an activation entered at the throw entry; the regular stacks may be
-// the very thing that faulted.
-extern vm::Cell signal_data_stack[8];
+// the very thing that faulted. The throw code goes into cell 7 of the data
+// stack; cell 8 is the spare above it that the engine reads when that code is
+// popped (the engine keeps the top item in a register and reloads it from the
+// cell above), as the boot stack keeps its highest cell unused for the same
+// reason.
+extern vm::Cell signal_data_stack[9];
 extern vm::Cell signal_return_stack[8];
 extern vm::Float signal_fp_stack[1];
 

@@ -26,7 +26,7 @@ extern const char usage_text[];
 // optind is the index of the image's first argument.
 void morvak_args(int argc, char** argv, const char** path, const char** imagename);
 
-// Turns a size specification such as 64k into bytes; a number without a unit
+// Turns a size such as 64k into bytes; a number without a unit
 // counts elements of element_size bytes. Ends the process on a bad unit or a size
 // that does not fit in 32 bits.
 vm::Cell convsize(const char* s, vm::Cell element_size);

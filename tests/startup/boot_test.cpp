@@ -1,5 +1,6 @@
 // Boot: finding the image along the search path, the image's arguments (the
 // argc/argv window and the path copy) and the stacks it starts with.
+#include <cstdlib>
 #include <filesystem>
 
 #include "fixture.h"
@@ -162,6 +163,9 @@ TEST(Boot, TheStacksStartWhereTheHeaderSays) {
     TempDir dir;
     Launch l = image_launch(dir, w);
     l.env["MALLOC_PERTURB_"] = "85";  // fresh blocks are filled with 0xaa
+    // The same under AddressSanitizer, keeping whatever options the run has.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    l.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":malloc_fill_byte=170:max_malloc_fill_size=1048576";
     Outcome o = run(l);
     EXPECT_EQ(o.status, all_passed) << "check " << o.status << " failed";
 }

@@ -1,5 +1,5 @@
 // Engine options: the --help and --version texts, the option table with the
-// parser's prefix and stop rules, and size specifications.
+// parser's prefix and stop rules, and sizes with their units.
 #include "fixture.h"
 
 namespace test {
@@ -90,7 +90,7 @@ struct BadSizeCase {
     std::string message;
 };
 
-TEST(Options, BadSizeSpecificationsEndTheProcess) {
+TEST(Options, BadSizesEndTheProcess) {
     const BadSizeCase cases[] = {
         {{"-m", "64K"}, "pn: cannot grok size specification 64K: invalid unit \"K\"\n"},
         {{"-m", "12kb"}, "pn: cannot grok size specification 12kb: invalid unit \"kb\"\n"},

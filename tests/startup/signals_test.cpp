@@ -89,15 +89,29 @@ ImageWriter fault_three_times(const Items& fault, vm::Cell code) {
     return w;
 }
 
+// A sanitized build reports a deliberate null load or division by zero itself
+// and ends the process; there is no fault left for the engine to catch.
+bool sanitizer_took_it(const Outcome& o) { return o.err.find("runtime error:") != std::string::npos; }
+
 TEST(Signals, FaultsInTheImageAreCaughtEveryTime) {
     ImageWriter w;
-    const Items fetch_from_zero = {w.p("LIT"), w.n(0), w.p("@")};
-    const Items store_to_zero = {w.p("LIT"), w.n(5), w.p("LIT"), w.n(0), w.p("!")};
-    const Items divide_by_zero = {w.p("LIT"), w.n(1), w.p("LIT"), w.n(0), w.p("/")};
+    struct Case {
+        const char* what;
+        Items fault;
+        vm::Cell code;
+    };
+    const Case cases[] = {
+        {"fetch from address 0", {w.p("LIT"), w.n(0), w.p("@")}, -9},
+        {"fetch from address 16", {w.p("LIT"), w.n(16), w.p("@")}, -9},
+        {"store to address 0", {w.p("LIT"), w.n(5), w.p("LIT"), w.n(0), w.p("!")}, -9},
+        {"integer division by zero", {w.p("LIT"), w.n(1), w.p("LIT"), w.n(0), w.p("/")}, -55},
+    };
     TempDir dir;
-    EXPECT_EQ(run_image(dir, fault_three_times(fetch_from_zero, -9)).status, all_passed);
-    EXPECT_EQ(run_image(dir, fault_three_times(store_to_zero, -9)).status, all_passed);
-    EXPECT_EQ(run_image(dir, fault_three_times(divide_by_zero, -55)).status, all_passed);
+    for (const Case& c : cases) {
+        Outcome o = run_image(dir, fault_three_times(c.fault, c.code));
+        if (sanitizer_took_it(o)) continue;
+        EXPECT_EQ(o.status, all_passed) << c.what << ": " << o.err;
+    }
 }
 
 TEST(Signals, TheInterruptKeyIsCaughtAgainAfterEachThrow) {
@@ -155,7 +169,7 @@ TEST(Signals, QuitSignalsAndDieOnSignalEndTheProcessWithTheDescription) {
 TEST(Signals, AFaultWithDieOnSignalEndsTheProcess) {
     ImageWriter w;
     w.boot_here();
-    w.code({w.p("LIT"), w.n(0), w.p("@")});
+    w.code({w.p("LIT"), w.n(16), w.p("@")});  // unmapped, and not null (a sanitizer would take a null load)
     w.halt(1);
     TempDir dir;
     Outcome o = run_image(dir, w, {"--die-on-signal"});
