@@ -12,8 +12,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOOL, ENGINE = sys.argv[1], sys.argv[2]
 
 
-def build(source, out, *options):
-    subprocess.run([TOOL, "build", *options, os.path.join(HERE, source), "-o", out],
+def build(sources, out, *options):
+    if isinstance(sources, str):
+        sources = [sources]
+    subprocess.run([TOOL, "build", *options, *(os.path.join(HERE, s) for s in sources), "-o", out],
                    check=True, capture_output=True)
     return out
 
@@ -46,6 +48,9 @@ class ImageTool(unittest.TestCase):
 
     def test_every_relocation_kind_is_resolved_by_the_loader(self):
         self.assertEqual(run(build("kinds.fs", self.path("kinds.fi"))), 0)
+
+    def test_every_control_structure_compiles_into_working_code(self):
+        self.assertEqual(run(build(["control.fs", "entry.fs"], self.path("control.fi"))), 0)
 
     def test_info_shows_header_and_relocation_kinds(self):
         report = info(build("kinds.fs", self.path("kinds.fi")))

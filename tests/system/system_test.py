@@ -80,6 +80,13 @@ class CommandLine(Files):
         self.assertEqual(err, "morvak: -e needs an argument\n")
 
 
+class Compiler(unittest.TestCase):
+    def test_every_control_structure(self):
+        # The fixture ends with 0 when every check holds, else the check's number.
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "image-tool", "control.fs")
+        self.assertEqual(morvak(source, "-e", "boot"), (0, "", ""))
+
+
 class Numbers(unittest.TestCase):
     def test_conversion(self):
         # (text, what . or d. prints)

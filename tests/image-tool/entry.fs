@@ -1,0 +1,2 @@
+\ The entry of the control-structure fixture.
+boot-entry boot
