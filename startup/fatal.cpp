@@ -1,6 +1,5 @@
 #include "startup/fatal.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "host/services.h"

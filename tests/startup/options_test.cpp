@@ -150,6 +150,8 @@ TEST(Options, TheEngineOptionsEndAtTheRightWord) {
         {{}, {"-x", "--help=no"}, {"pn", "--help=no"}},     // an argument the option does not take
         {{}, {"-qx"}, {"pn", "-qx"}},                       // unknown letter opening a cluster
         {{}, {"-xq"}, {"pn", "-xq"}},                       // and closing one
+        {{}, {"-hx", "y"}, {"pn", "-hx", "y"}},             // help opening a cluster
+        {{}, {"-xh", "y"}, {"pn", "-xh", "y"}},             // and closing one
         {{"-m", "1M"}, {"-", "y"}, {"pn", "-", "y"}},
     };
     TempDir dir;
