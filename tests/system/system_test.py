@@ -203,6 +203,14 @@ class Prompt(unittest.TestCase):
         self.line(t, b"1 2 abc\x03", b"User interrupt\r\n")
         self.line(t, b"depth .\r", b"0  ok\r\n")
 
+    def test_ekey_decodes_cursor_and_function_keys(self):
+        code = ": k 6 0 do ekey ekey>fkey swap hex . decimal . loop ; k cr bye"
+        t = ptyrun.Terminal([ENGINE, "-e", code])
+        self.addCleanup(lambda: t.wait(1))
+        t.type(b"\x1b[Ax\x1b[3~\x1bOP\x1b[15~\x1bq")
+        self.assertEqual(t.wait(), 0)
+        self.assertIn(b"40000001 -1 78 0 40000008 -1 4000000B -1 4000000F -1 20000071 0 \r\n", t.output)
+
     def test_line_editing_keys(self):
         t = self.start()
         # (keys, what the edited line prints)
