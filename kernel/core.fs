@@ -13,6 +13,7 @@
 0 value rp0
 0 value fp0
 0 value lp0
+0 value sp-limit   \ below it the data stack is about to overflow
 
 variable dp  here-variable dp
 : here ( -- addr ) dp @ ;

@@ -55,7 +55,9 @@ defer find-local ( c-addr u -- c-addr u false | true )
 defer number-fallback ( c-addr u -- flag )
 ' (no-fallback) is number-fallback
 
-: ?stack ( -- ) sp@ sp0 u> if sp0 sp! -4 throw then ;
+: ?stack ( -- )
+  sp@ sp0 u> if sp0 sp! -4 throw then
+  sp@ sp-limit u< if sp0 sp! -3 throw then ;
 
 : interpret-number ( d -- )
   dpl @ 0< if drop state @ if lit, then exit then

@@ -3,8 +3,10 @@
 \ compiled, each local remembers its distance from the frame's start; its
 \ offset from lp is the frame size at the point of use minus that distance.
 \ EXIT, ; and DOES> drop the frame (exit-hook); the end of a definition
-\ forgets the names (end-definition-hook). CATCH restores lp, so THROW out
-\ of a definition with locals leaves the locals stack as it was.
+\ forgets the names (end-definition-hook). Locals declared inside a control
+\ structure last only until its paths join (see the control words below).
+\ CATCH restores lp, so THROW out of a definition with locals leaves the
+\ locals stack as it was.
 
 \ Kinds of local: a cell, a float (F: marker), a double (D: marker).
 0 constant cell-local
@@ -44,7 +46,7 @@ variable #loops   0 #loops !
 
 \ Makes an entry that is not yet placed in the frame.
 : new-local ( c-addr u kind -- entry )
-  #locals @ max-locals = if -1 abort" too many locals" then
+  #locals @ max-locals = abort" too many locals"
   #locals @ local-entry >r  r@ cell+ !  31 min dup r@ 2 cells + c!
   r@ 2 cells + 1+ swap move  0 r@ !  1 #locals +!  r> ;
 
@@ -65,6 +67,7 @@ variable #loops   0 #loops !
   dup local-kind case
     cell-local of ['] >locals compile, endof
     float-local of ['] f>locals compile, endof
+    \ the high cell ends on top of the low one, where 2@ and 2! expect it
     double-local of ['] swap compile, ['] >locals compile, ['] >locals compile, endof
   endcase place-local ;
 
@@ -161,7 +164,7 @@ variable first-arg
 \ words compile exactly what they always do.
 : scope-entry ( i -- a-addr ) /scope * scope-table + ;
 : scope-record-as ( addr frame count -- )
-  #scopes @ max-scopes = if true abort" control structures nested too deeply" then
+  #scopes @ max-scopes = abort" control structures nested too deeply"
   #scopes @ scope-entry >r  r@ 2 cells + !  r@ cell+ !  r> !  1 #scopes +! ;
 : scope-record ( addr -- ) frame @ #locals @ scope-record-as ;
 : scope-find ( addr -- i | -1 )
@@ -226,7 +229,7 @@ variable scope-frame   variable scope-count
 
 \ Counted loops: LEAVE and the loop's end go back to the frame at DO.
 : loop-entered ( do-sys -- do-sys )
-  #loops @ max-loops = if true abort" loops nested too deeply" then
+  #loops @ max-loops = abort" loops nested too deeply"
   frame @ #loops @ cells loop-frames + !  1 #loops +!  scope-open ;
 : do ( -- do-sys ) old-do loop-entered ; immediate compile-only
 : ?do ( -- do-sys ) old-?do loop-entered ; immediate compile-only

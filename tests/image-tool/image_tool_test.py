@@ -42,6 +42,7 @@ class ImageTool(unittest.TestCase):
         shebang = build("halt42.fs", self.path("shebang.fi"), "--preamble", "#! /bin/morvak ")
         with open(shebang, "rb") as f:
             self.assertEqual(f.read(24), b"#! /bin/morvak \nMorvak2\x05")
+        self.assertIn("preamble: 16 bytes", info(shebang))
         for image in (plain, shebang):
             with self.subTest(image=os.path.basename(image)):
                 self.assertEqual(run(image), 42)

@@ -52,7 +52,10 @@ class Terminal:
                 self.status = os.waitstatus_to_exitcode(status)
                 return self.status
             self.read_until(b"\0", 0.05)
-        os.kill(self.pid, signal.SIGKILL)
-        os.waitpid(self.pid, 0)
-        self.status = -signal.SIGKILL
         return None
+
+    def kill(self):
+        if self.status is None:
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+            self.status = -signal.SIGKILL

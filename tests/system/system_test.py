@@ -123,6 +123,7 @@ class Messages(Files):
         cases = [
             ("foo", "Undefined word: foo\n"),
             ("drop", "Stack underflow\n"),
+            (": push 100 0 do i loop ; " + "push " * 40, "Stack overflow\n"),
             (": x abort\" it went wrong\" ; 1 x", "it went wrong\n"),
             ("-4 throw", "Stack underflow\n"),
             ("-28 throw", "User interrupt\n"),
@@ -163,7 +164,7 @@ class Signals(unittest.TestCase):
 class Prompt(unittest.TestCase):
     def start(self):
         t = ptyrun.Terminal([ENGINE])
-        self.addCleanup(lambda: t.wait(1))
+        self.addCleanup(t.kill)
         self.assertTrue(t.read_until(b"--help for the options.\r\n"), t.output)
         return t
 
@@ -187,8 +188,22 @@ class Prompt(unittest.TestCase):
         out = self.line(t, b"1 2 3 nosuch\r", b"Undefined word: nosuch\r\n")
         self.assertNotIn(b"ok", out)
         self.line(t, b".s\r", b"<0>  ok\r\n")
-        t.type(b"\x04")   # Ctrl-D on an empty line ends the session
+        t.type(b"bye\r")
         self.assertEqual(t.wait(), 0)
+
+    def test_ctrl_d_on_an_empty_line_ends_the_session(self):
+        t = self.start()
+        self.line(t, b"1 .\r", b"1  ok\r\n")
+        # The terminal is raw only while a key is read: a Ctrl-D that comes
+        # before that is the line discipline's end of file, which the console
+        # reports as Ctrl-D too; send it again if it fell between the two.
+        status = None
+        for _ in range(5):
+            t.type(b"\x04")
+            status = t.wait(2)
+            if status is not None:
+                break
+        self.assertEqual(status, 0)
 
     def test_interrupt_key_stops_a_runaway_loop(self):
         t = self.start()
@@ -206,7 +221,7 @@ class Prompt(unittest.TestCase):
     def test_ekey_decodes_cursor_and_function_keys(self):
         code = ": k 6 0 do ekey ekey>fkey swap hex . decimal . loop ; k cr bye"
         t = ptyrun.Terminal([ENGINE, "-e", code])
-        self.addCleanup(lambda: t.wait(1))
+        self.addCleanup(t.kill)
         t.type(b"\x1b[Ax\x1b[3~\x1bOP\x1b[15~\x1bq")
         self.assertEqual(t.wait(), 0)
         self.assertIn(b"40000001 -1 78 0 40000008 -1 4000000B -1 4000000F -1 20000071 0 \r\n", t.output)
