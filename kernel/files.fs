@@ -71,10 +71,11 @@ create path-buffer 512 allot
   dup >r path-buffer swap move
   dup r@ + 511 > if rdrop exit then
   path-buffer r@ + swap dup >r move  path-buffer r> r> + ;
+: failed-open ( c-addr u ior -- ) >r 255 min err-subject place r> throw ;
 : open-source ( c-addr u -- c-addr' u' fileid )
   2dup r/o open-file ?dup 0= if exit then ( c-addr u fileid ior )
-  >r drop  2dup 255 min err-subject place  over c@ [char] / =  source-id 0= or  source-id -1 = or if r> throw then
-  2dup beside-current 2dup r/o open-file if drop 2drop r> throw then
+  nip  2 pick c@ [char] / =  source-id 0= or  source-id -1 = or if failed-open then
+  >r 2dup beside-current 2dup r/o open-file if drop 2drop r> failed-open then
   rdrop >r 2nip r> ;
 
 : included ( i*x c-addr u -- j*x )

@@ -114,6 +114,13 @@ class Messages(Files):
         self.assertEqual(status, 1)
         self.assertEqual(err, "%s:2:7: Undefined word: nosuch\n  2 3 nosuch 4\n      ^^^^^^\n" % inner)
 
+    def test_a_file_found_beside_the_including_one_leaves_no_stale_name(self):
+        self.file("in.fs", ".( inner) cr\n")
+        out = self.file("out.fs", "include in.fs  s\" /no/such\" r/o open-file throw\n")
+        status, stdout, err = morvak(out, cwd="/")
+        self.assertEqual((status, stdout), (1, "inner\n"))
+        self.assertTrue(err.startswith("%s:1:49: %s\n" % (out, os.strerror(2))), err)
+
     def test_marker_follows_tabs(self):
         f = self.file("t.fs", "\t1 0 @\n")
         self.assertEqual(morvak(f)[2], "%s:1:6: Invalid memory address\n\t1 0 @\n\t    ^\n" % f)
