@@ -6,8 +6,8 @@
 // the branch predictor learn the successors of each primitive). The bodies live in
 // vm/prims/*.inc by group and are textually included below.
 //
-// Hot registers. These locals live in machine registers for the whole activation;
-// the compiler allocates them (i386 has six usable registers):
+// Hot registers. ip, sp, rp and tos live in machine registers for the whole
+// activation:
 //   ip   address of the next cell of threaded code
 //   sp   address of the top data-stack item; that cell may be stale, because
 //   tos  holds the top item itself. The second item is at sp[1] and is always in
@@ -16,8 +16,18 @@
 //   w    the execution token being executed (set by NEXT, EXECUTE, the deferred
 //        routine); the code-field routines reach the body at w + 8
 // fp, lp and up live in the frame: float primitives work on memory anyway.
+//
+// On i386 with GCC, ip, sp and rp are pinned to callee-saved registers (esi, edi,
+// ebx), which survive the host calls that primitives make. Left to itself, the
+// allocator gives every value one location for the whole function (all paths meet
+// at the one factored dispatch) and, weighing static use counts, spills rp and tos
+// to the frame: the double-cell primitives need register pairs, and the helpers
+// that return a cell into tos pull it towards eax, which NEXT needs. The engine is
+// compiled with -fno-plt, because a call through the PLT loads the GOT address
+// into ebx. Sanitizer builds leave the choice to the compiler.
 #include "vm/engine.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,11 +62,23 @@ static_assert(list_is_dense(), "vm/primitives.def must list 0-6 and 8-326 in ord
 
 Cell* current_table = nullptr;
 
+#if MORVAK_COUNT
+// The counting build (bench/run builds it) counts every dispatch, that is every
+// routine and primitive executed, and reports the total when the process ends.
+unsigned long long executed_primitives = 0;
+struct ExecutedReport {
+    ~ExecutedReport() { std::fprintf(stderr, "executed primitives: %llu\n", executed_primitives); }
+} executed_report;
+#define COUNT_DISPATCH() (++executed_primitives)
+#else
+#define COUNT_DISPATCH() ((void)0)
+#endif
+
 }  // namespace
 
 Cell* primitive_table() { return current_table; }
 
-Cell engine(Cell* ip, Cell* sp, Cell* rp, Float* fp, Byte* lp) {
+Cell engine(Cell* ip_arg, Cell* sp_arg, Cell* rp_arg, Float* fp, Byte* lp) {
     // The labels of all routines and primitives, in table order.
     static void* const labels[table_entries] = {
 #define ROUTINE(number, ident, name) &&L_##ident,
@@ -67,7 +89,7 @@ Cell engine(Cell* ip, Cell* sp, Cell* rp, Float* fp, Byte* lp) {
         nullptr,  // end mark
     };
 
-    if (ip == nullptr) {
+    if (ip_arg == nullptr) {
 #if MORVAK_DITC
         // symbols[k] for k >= 8 points at labels[k]; the does mark is &symbols[7].
         Byte* block = static_cast<Byte*>(std::malloc(1400));
@@ -84,6 +106,15 @@ Cell engine(Cell* ip, Cell* sp, Cell* rp, Float* fp, Byte* lp) {
         return to_cell(current_table);
     }
 
+#if defined(__i386__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+    register Cell* ip asm("esi") = ip_arg;
+    register Cell* sp asm("edi") = sp_arg;
+    register Cell* rp asm("ebx") = rp_arg;
+#else
+    Cell* ip = ip_arg;
+    Cell* sp = sp_arg;
+    Cell* rp = rp_arg;
+#endif
     Cell* symbols = current_table;
     Byte* up = UP;
     Cell tos = *sp;
@@ -92,20 +123,23 @@ Cell engine(Cell* ip, Cell* sp, Cell* rp, Float* fp, Byte* lp) {
 
 // Jump to the code of the word whose execution token is in w.
 #if MORVAK_DITC
-#define DISPATCH() goto **reinterpret_cast<void***>(*w)
+#define DISPATCH() do { COUNT_DISPATCH(); goto **reinterpret_cast<void***>(*w); } while (0)
 #else
-#define DISPATCH() goto *reinterpret_cast<void**>(w)[0]
+#define DISPATCH() do { COUNT_DISPATCH(); goto *reinterpret_cast<void**>(w)[0]; } while (0)
 #endif
 // Fetch the next execution token and run it; the end of every routine and primitive.
-#define NEXT do { w = reinterpret_cast<Cell*>(*ip++); DISPATCH(); } while (0)
+// Stack and instruction pointers are read at an offset and moved afterwards: with
+// pinned registers GCC copies a pointer before a post-increment (*ip++), which
+// costs an instruction.
+#define NEXT do { w = reinterpret_cast<Cell*>(ip[0]); ip += 1; DISPATCH(); } while (0)
 // The label of a routine or primitive.
 #define CODE(ident) L_##ident:
 // Make the data stack complete in memory (the top item at sp).
 #define WRITE_BACK() (*sp = tos)
 // Push x: the old top goes to memory, x becomes the new top.
-#define PUSH(x) do { Cell pushed_ = (x); *sp-- = tos; tos = pushed_; } while (0)
+#define PUSH(x) do { Cell pushed_ = (x); sp[0] = tos; sp -= 1; tos = pushed_; } while (0)
 // Drop the top item; the second becomes the new top.
-#define POP() (tos = *++sp)
+#define POP() (tos = sp[1], sp += 1)
 // Branch by the offset in the cell at ip (relative to that cell).
 #define BRANCH_AT_IP() (ip = reinterpret_cast<Cell*>(reinterpret_cast<Byte*>(ip) + *ip))
 // Publish the stacks to host code and take them back afterwards (host calls that
@@ -138,6 +172,7 @@ Cell engine(Cell* ip, Cell* sp, Cell* rp, Float* fp, Byte* lp) {
 #undef PUBLISH_STACKS
 #undef RELOAD_STACKS
 #undef UNIMPLEMENTED
+#undef COUNT_DISPATCH
 }
 
 }  // namespace vm
