@@ -119,7 +119,7 @@ class Messages(Files):
         out = self.file("out.fs", "include in.fs  s\" /no/such\" r/o open-file throw\n")
         status, stdout, err = morvak(out, cwd="/")
         self.assertEqual((status, stdout), (1, "inner\n"))
-        self.assertTrue(err.startswith("%s:1:49: %s\n" % (out, os.strerror(2))), err)
+        self.assertTrue(err.startswith("%s:1:43: %s\n" % (out, os.strerror(2))), err)
 
     def test_marker_follows_tabs(self):
         f = self.file("t.fs", "\t1 0 @\n")
