@@ -43,22 +43,36 @@ variable history-at      \ while browsing: how many lines back
   history-at @ 1+ dup history-count @ u> over #history u> or if drop exit then recall ;
 : history-down ( -- ) history-at @ ?dup if 1- recall then ;
 
-\ TAB completes the word before the cursor with the next name, in the first
-\ word list of the search order, that begins with it.
+\ TAB completes the word before the cursor with a name, in the first word
+\ list of the search order, that begins with it; TAB again replaces it by
+\ the next such name.
 2variable completing
 variable complete-found
+variable complete-skip
+variable complete-index
+variable completed      \ characters the last completion inserted
+variable last-was-tab
 : (complete?) ( nt -- flag )
   dup name>string completing 2@ nip over u< 0= if 2drop drop true exit then
   completing 2@ nip min completing 2@ istr= 0= if drop true exit then
+  complete-skip @ if -1 complete-skip +! drop true exit then
   complete-found ! false ;
+: find-completion ( n -- nt | 0 )
+  complete-skip ! complete-found 0!
+  ['] (complete?) context @ traverse-wordlist complete-found @ ;
 : word-start ( -- n ) ed-pos @ begin dup while ed-buf @ over + 1- c@ bl <> while 1- repeat then ;
 : ed-complete ( -- )
+  last-was-tab @ if
+    completed @ 0 ?do ed-backspace loop  1 complete-index +!
+  else complete-index 0! then
+  completed 0!
   word-start ed-buf @ over + ed-pos @ rot - completing 2!
   completing 2@ nip 0= if exit then
-  complete-found 0!
-  ['] (complete?) context @ traverse-wordlist
-  complete-found @ ?dup 0= if exit then
-  name>string completing 2@ nip /string
+  complete-index @ find-completion ?dup 0= if
+    complete-index @ 0= if exit then
+    complete-index 0!  0 find-completion ?dup 0= if exit then
+  then
+  name>string completing 2@ nip /string  dup 1+ completed !
   begin dup while over c@ ed-insert 1 /string repeat 2drop bl ed-insert ;
 
 \ ESC [ x sequences: arrows, Home, End, Delete.
@@ -105,7 +119,7 @@ variable ed-quiet   \ the key needs no redraw
 : edit-line ( c-addr u1 -- u2 flag )
   ed-max ! ed-buf !  ed-len 0! ed-pos 0! history-at 0! ed-state 0!
   begin
-    ed-quiet off  key ed-key
+    ed-quiet off  key dup >r ed-key  r> 9 = last-was-tab !
     ed-state @ 0= while
     ed-quiet @ 0= if ed-redraw then
   repeat

@@ -245,6 +245,10 @@ class Prompt(unittest.TestCase):
             (b"12 .\x01\x1b[3~\r", b" 2  ok"),                     # Delete key
             (b"\x1b[A\x1b[A\x1b[B\r", b" 2  ok"),                  # history up, up, down
             (b"forth-wordl\t drop 4 .\r", b" 4  ok"),             # TAB completion
+            (b": zzalpha 1 ; : zzbeta 2 ;\r", b"  ok"),
+            (b"zz\t.\r", b" 2  ok"),                                # the newest first
+            (b"zz\t\t.\r", b" 1  ok"),                             # TAB again: the next
+            (b"zz\t\t\t.\r", b" 2  ok"),                          # and round again
         ]
         for keys, expect in cases:
             with self.subTest(keys=keys):
