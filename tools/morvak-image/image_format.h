@@ -2,38 +2,45 @@
 // sixteen header cells, the dictionary, and the relocation bitmap.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "startup/image_format.h"
 
 namespace mkimage {
 
-inline constexpr char magic[7] = {'M', 'o', 'r', 'v', 'a', 'k', '2'};
-inline constexpr std::uint8_t format_byte = 5;  // little endian, 4-byte cells, 1-byte chars and aus
-inline constexpr std::int32_t header_bytes = 64;
+// The format itself is the loader's: the same constants, so that the two
+// cannot disagree.
+namespace format = startup::image_format;
+inline constexpr const char* magic = format::magic;
+inline constexpr std::size_t magic_length = format::magic_length;
+inline constexpr std::uint8_t format_byte = format::format_byte;
+inline constexpr std::int32_t header_bytes = static_cast<std::int32_t>(format::header_bytes);
 
 // Header cells, by index.
 enum HeaderCell : int {
-    load_address = 0,
-    checksum = 1,
-    image_size = 2,
-    dictionary_size = 3,
-    data_stack_size = 4,
-    fp_stack_size = 5,
-    return_stack_size = 6,
-    locals_stack_size = 7,
-    boot_entry = 8,
-    throw_entry = 9,
-    data_stack_base = 12,
-    fp_stack_base = 13,
-    return_stack_base = 14,
-    locals_stack_base = 15,
+    load_address = format::load_address,
+    checksum = format::checksum,
+    image_size = format::image_size,
+    dictionary_size = format::dict_size,
+    data_stack_size = format::data_stack_size,
+    fp_stack_size = format::fp_stack_size,
+    return_stack_size = format::return_stack_size,
+    locals_stack_size = format::locals_stack_size,
+    boot_entry = format::boot_entry,
+    throw_entry = format::throw_entry,
+    data_stack_base = format::data_stack_base,
+    fp_stack_base = format::fp_stack_base,
+    return_stack_base = format::return_stack_base,
+    locals_stack_base = format::locals_stack_base,
 };
 
 // Relocation values of marked cells (v >= 0 is an image offset).
-inline constexpr std::int32_t reloc_null = -1;
-inline constexpr std::int32_t reloc_does_pair = -8;
-inline constexpr std::int32_t reloc_does_mark = -9;
-inline constexpr std::int32_t token_of(int table_entry) { return -2 - table_entry; }
-inline constexpr int entry_of(std::int32_t token) { return -token - 2; }
+inline constexpr std::int32_t reloc_null = format::reloc_null;
+inline constexpr std::int32_t reloc_does_pair = format::reloc_does_field;
+inline constexpr std::int32_t reloc_does_mark = format::reloc_does_mark;
+inline constexpr std::int32_t token_of(int table_entry) { return format::reloc_routine0 - table_entry; }
+inline constexpr int entry_of(std::int32_t token) { return format::reloc_routine0 - token; }
 
 // Code-field routines by table entry.
 enum Routine : int { docol = 0, docon = 1, dovar = 2, douser = 3, dodefer = 4, dofield = 5, dodoes = 6 };
@@ -44,7 +51,9 @@ inline constexpr std::uint8_t flag_alias = 0x40;  // the cell after the name hol
 inline constexpr std::uint8_t flag_compile_only = 0x80;
 inline constexpr std::uint8_t length_mask = 0x1f;
 
-inline constexpr std::int32_t bitmap_bytes(std::int32_t size) { return (size - 1) / 32 + 1; }
+inline constexpr std::int32_t bitmap_bytes(std::int32_t size) {
+    return static_cast<std::int32_t>(format::bitmap_bytes(static_cast<std::size_t>(size)));
+}
 
 // Rotation of STRING-HASH for key widths 0 to 32.
 inline constexpr int hash_rotation[33] = {5, 0, 1, 2, 3, 4, 5, 5, 5, 5, 3, 5, 5, 5, 5, 7, 5,

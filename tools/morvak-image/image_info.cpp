@@ -36,7 +36,7 @@ int print_info(const std::string& path) {
     }
     const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::size_t magic_at = 0;
-    while (magic_at + 8 <= file.size() && std::memcmp(&file[magic_at], magic, sizeof magic) != 0) magic_at += 8;
+    while (magic_at + 8 <= file.size() && std::memcmp(&file[magic_at], magic, magic_length) != 0) magic_at += 8;
     if (magic_at + 8 > file.size()) {
         std::fprintf(stderr, "morvak-image: %s is no image (no magic at a multiple of 8)\n", path.c_str());
         return 1;

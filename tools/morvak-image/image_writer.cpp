@@ -16,7 +16,7 @@ bool write_image(const std::string& path, const TargetImage& image, std::string 
     const auto& bytes = image.bytes();
     const auto map = image.bitmap();
     bool ok = std::fwrite(preamble.data(), 1, preamble.size(), f) == preamble.size();
-    ok = ok && std::fwrite(magic, 1, sizeof magic, f) == sizeof magic;
+    ok = ok && std::fwrite(magic, 1, magic_length, f) == magic_length;
     ok = ok && std::fputc(format_byte, f) != EOF;
     ok = ok && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = ok && std::fwrite(map.data(), 1, map.size(), f) == map.size();
