@@ -9,6 +9,7 @@
 #include "host/strsig.h"
 #include "startup/boot.h"
 #include "startup/options.h"
+#include "startup/stacks.h"
 
 namespace host {
 
@@ -24,6 +25,21 @@ void install(int sig, void (*handler)(int)) {
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
+    sigaction(sig, &action, nullptr);
+}
+
+// SIGSEGV comes with the faulting address, which tells a fault in a stack's
+// guard page (an overflow or underflow of that stack) from any other invalid
+// address.
+void segv_throw(int, siginfo_t* info, void*) {
+    siglongjmp(startup::throw_jmp_buf, startup::fault_throw_code(info->si_addr));
+}
+
+void install_with_info(int sig, void (*handler)(int, siginfo_t*, void*)) {
+    struct sigaction action {};
+    action.sa_sigaction = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO;
     sigaction(sig, &action, nullptr);
 }
 
@@ -77,7 +93,17 @@ void graceful_exit(int sig) {
 void install_signal_handlers() {
     void (*throw_handler)(int) = startup::die_on_signal ? graceful_exit : signal_throw;
     for (int sig : sigs_to_throw) install(sig, throw_handler);
+    if (!startup::die_on_signal) install_with_info(SIGSEGV, segv_throw);
     for (int sig : sigs_to_quit) install(sig, graceful_exit);
+}
+
+void end_throws() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : sigs_to_throw) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    for (int sig : sigs_to_throw) install(sig, sig == SIGPIPE ? SIG_IGN : graceful_exit);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 }  // namespace host

@@ -15,6 +15,12 @@ void get_winsize();
 // SIGALRM, SIGPIPE, SIGPROF, SIGTRAP, SIGUSR1, SIGUSR2) and the quit set
 // (SIGQUIT, SIGHUP, SIGABRT, SIGTERM). Needs startup::throw_jmp_buf set first.
 void install_signal_handlers();
+// Once the image has halted there is no throw entry to go to any more: SIGPIPE
+// is ignored from then on, so that writing the last output to a closed pipe
+// fails with EPIPE, and the other signals of the throw set end the process
+// like those of the quit set. A signal that came in before stays pending
+// until the new handlers are in place.
+void end_throws();
 // Handler of the throw set: jumps to the re-entry point with the throw code.
 [[noreturn]] void signal_throw(int sig);
 // Handler of the quit set (and of every signal with --die-on-signal): prints the

@@ -37,13 +37,18 @@ vm::Cell go_forth(vm::Cell* image, int n, const vm::Cell* cells) {
     // The re-entry point exists before any handler can jump to it. The signal mask
     // is saved with it, so a jump out of a handler unblocks that signal again.
     int code = sigsetjmp(throw_jmp_buf, 1);
+    vm::Cell status;
     if (code == 0) {
         host::install_signal_handlers();
-        return vm::engine(ip, sp, rp, fp, lp);
+        status = vm::engine(ip, sp, rp, fp, lp);
+    } else {
+        signal_data_stack[7] = code;
+        status = vm::engine(vm::to_ptr(image[throw_entry]), &signal_data_stack[7], signal_return_stack + 8,
+                            signal_fp_stack, nullptr);
     }
-    signal_data_stack[7] = code;
-    return vm::engine(vm::to_ptr(image[throw_entry]), &signal_data_stack[7], signal_return_stack + 8,
-                      signal_fp_stack, nullptr);
+    // This frame is the re-entry point: once it returns, no signal may jump here.
+    host::end_throws();
+    return status;
 }
 
 }  // namespace startup

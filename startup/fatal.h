@@ -3,8 +3,19 @@
 // driver, say) replaces this one function with a non-local jump.
 #pragma once
 
+#if MORVAK_FUZZ
+#include <csetjmp>
+#endif
+
 namespace startup {
 
 [[noreturn]] void fatal(int status);
+
+#if MORVAK_FUZZ
+// The fuzz build: while this is set, fatal() records the status and jumps here
+// instead of ending the process.
+extern std::jmp_buf* fatal_return;
+extern int fatal_status;
+#endif
 
 }  // namespace startup

@@ -13,6 +13,7 @@
 #include "startup/fatal.h"
 #include "startup/image_format.h"
 #include "startup/options.h"
+#include "startup/stacks.h"
 #include "vm/engine.h"
 
 namespace startup {
@@ -114,6 +115,21 @@ void check_fingerprint(const Cell* header, Cell* image, Cell fingerprint) {
     }
 }
 
+// The boot and throw entries, relocated, must be addresses inside the image:
+// an entry anywhere else faults at once, and a throw entry that faults is
+// entered again by its own fault, for ever.
+void check_entries(const Cell* image, UCell size) {
+    static const char* const names[] = {"boot", "throw"};
+    for (int k = 0; k < 2; ++k) {
+        UCell entry = static_cast<UCell>(image[image_format::boot_entry + k]);
+        UCell start = static_cast<UCell>(vm::to_cell(image));
+        if (entry - start < size) continue;
+        std::fprintf(stderr, "%s: the %s entry of image %s ($%lx) lies outside the image\n", progname, names[k],
+                     image_name, static_cast<unsigned long>(entry));
+        fatal(1);
+    }
+}
+
 }  // namespace
 
 void print_sizes(Byte format) {
@@ -163,10 +179,11 @@ void alloc_stacks(Cell* image) {
     image[image_format::fp_stack_size] = fsize;
     image[image_format::return_stack_size] = rsize;
     image[image_format::locals_stack_size] = lsize;
-    image[image_format::data_stack_base] = vm::to_cell(my_alloc(static_cast<UCell>(dsize)));
-    image[image_format::fp_stack_base] = vm::to_cell(my_alloc(static_cast<UCell>(fsize)));
-    image[image_format::return_stack_base] = vm::to_cell(my_alloc(static_cast<UCell>(rsize)));
-    image[image_format::locals_stack_base] = vm::to_cell(my_alloc(static_cast<UCell>(lsize)));
+    // Each stack lies between two guard pages (startup/stacks.h).
+    image[image_format::data_stack_base] = vm::to_cell(map_stack(Stack::data, static_cast<UCell>(dsize)));
+    image[image_format::fp_stack_base] = vm::to_cell(map_stack(Stack::fp, static_cast<UCell>(fsize)));
+    image[image_format::return_stack_base] = vm::to_cell(map_stack(Stack::ret, static_cast<UCell>(rsize)));
+    image[image_format::locals_stack_base] = vm::to_cell(map_stack(Stack::locals, static_cast<UCell>(lsize)));
 }
 
 Cell* loader(std::FILE* file, const char* name) {
@@ -194,6 +211,7 @@ Cell* loader(std::FILE* file, const char* name) {
     if (header[image_format::load_address] == 0) read_and_relocate(in, image, preamble_and_magic, size, symbols);
     else check_load_address(header, image);
     check_fingerprint(header, image, fingerprint);
+    check_entries(image, size);
 
     in.close();
     alloc_stacks(image);

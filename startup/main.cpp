@@ -9,6 +9,7 @@
 
 #include "host/services.h"
 #include "startup/boot.h"
+#include "startup/exit_flush.h"
 #include "startup/image_search.h"
 #include "startup/loader.h"
 #include "startup/options.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     const vm::Cell boot_args[4] = {image_argc, vm::to_cell(image_argv), static_cast<vm::Cell>(path_length),
                                    vm::to_cell(path_copy.data())};
     vm::Cell status = startup::go_forth(startup::morvak_header, 4, boot_args);
+    status = startup::flush_at_exit(status);
     host::restore_terminal();
     return status;
 }

@@ -42,6 +42,13 @@ public:
         bool fixed_addresses = false;    // no address-space randomisation
     };
 
+    static Options with(std::vector<std::string> args, std::string cwd) {
+        Options o;
+        o.args = std::move(args);
+        o.cwd = std::move(cwd);
+        return o;
+    }
+
     explicit Child(const Options& o) : err_path_(err_dir_.file("stderr")) {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
@@ -163,9 +170,20 @@ private:
 
 // Runs the program to its end with standard input at end of file.
 inline Outcome run(const std::vector<std::string>& args, const std::string& cwd = "", bool fixed = false) {
-    Child c({args, cwd, true, "", fixed});
+    Child::Options o = Child::with(args, cwd);
+    o.fixed_addresses = fixed;
+    Child c(o);
     c.close_input();
     return c.finish();
+}
+
+// The last line of a message text (a usage text, a trace or warnings may come
+// before the message that ends the run).
+inline std::string last_line(const std::string& err) {
+    std::string s = err;
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    std::size_t nl = s.rfind('\n');
+    return nl == std::string::npos ? s : s.substr(nl + 1);
 }
 
 // A sanitizer report, whatever the runtime: each begins its report this way.
@@ -181,7 +199,9 @@ inline void expect_orderly(const Outcome& o) {
     EXPECT_GE(o.status, 0) << o.err;
     EXPECT_FALSE(has_sanitizer_report(o.err)) << o.err;
     EXPECT_EQ(o.err.find("(killed: did not end)"), std::string::npos);
-    if (o.status == 1 || o.status == 254) EXPECT_FALSE(o.err.empty()) << "a failure without a message";
+    if (o.status == 1 || o.status == 254) {
+        EXPECT_FALSE(o.err.empty()) << "a failure without a message";
+    }
 }
 
 // A field of /proc/<pid>/status as a number (the kB sizes, or a hex mask).

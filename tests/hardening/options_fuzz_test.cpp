@@ -113,14 +113,6 @@ private:
     std::string image_;
 };
 
-// The last line of a message text (the usage text or a trace may come first).
-std::string last_line(const std::string& err) {
-    std::string s = err;
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    std::size_t nl = s.rfind('\n');
-    return nl == std::string::npos ? s : s.substr(nl + 1);
-}
-
 std::string shown(const std::vector<std::string>& argv) {
     std::string s = "pn";
     for (const auto& a : argv) s += " '" + a + "'";
@@ -142,7 +134,7 @@ TEST(CommandLineFuzz, RandomArgumentVectorsNeverCrash) {
             EXPECT_EQ(o.err, "morvak 0.5.0\n");
             ++versions;
         } else if (o.status == 1) {
-            EXPECT_EQ(last_line(o.err).rfind("pn: ", 0), 0u) << o.err;
+            EXPECT_EQ(hardening::last_line(o.err).rfind("pn: ", 0), 0u) << o.err;
             ++refusals;
         } else {
             EXPECT_TRUE(o.status == 42 || o.status == 77) << o.status << "\n" << o.err;

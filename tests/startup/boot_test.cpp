@@ -154,7 +154,9 @@ TEST(Boot, TheStacksStartWhereTheHeaderSays) {
     std::vector<ImageWriter::Item> argv_cell = top(12, 4, -16);
     argv_cell.push_back(w.p("@"));
     expect({w.p("OVER")}, argv_cell);
-    expect({w.p("LIT"), w.a(12 * 4), w.p("@"), w.p("LIT"), w.n(4096 - 4), w.p("+"), w.p("@")}, {w.p("LIT"), w.n(static_cast<vm::Cell>(0xaaaaaaaau))});
+    // The stacks are fresh anonymous mappings (startup/stacks.h): an untouched
+    // cell still reads 0.
+    expect({w.p("LIT"), w.a(12 * 4), w.p("@"), w.p("LIT"), w.n(4096 - 4), w.p("+"), w.p("@")}, {w.p("LIT"), w.n(0)});
     // The other three start empty at the top of their areas.
     expect({w.p("RP@")}, top(14, 6, 0));
     expect({w.p("FP@")}, top(13, 5, 0));
@@ -162,10 +164,6 @@ TEST(Boot, TheStacksStartWhereTheHeaderSays) {
     w.halt(all_passed);
     TempDir dir;
     Launch l = image_launch(dir, w);
-    l.env["MALLOC_PERTURB_"] = "85";  // fresh blocks are filled with 0xaa
-    // The same under AddressSanitizer, keeping whatever options the run has.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    l.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":malloc_fill_byte=170:max_malloc_fill_size=1048576";
     Outcome o = run(l);
     EXPECT_EQ(o.status, all_passed) << "check " << o.status << " failed";
 }
