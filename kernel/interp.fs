@@ -10,7 +10,7 @@ variable line#            \ line number in the current file
 2variable source-name     \ name of the current file
 variable line-buffer      \ the current file's line buffer
 2variable line-start      \ file position of the current line
-1024 constant /line
+4096 constant /line
 
 : source ( -- c-addr u ) source-addr @ #source @ ;
 : source-id ( -- 0 | -1 | fileid ) (source-id) @ ;
@@ -88,7 +88,7 @@ defer number-fallback ( c-addr u -- flag )
 
 \ The terminal's input buffer and how a line is read into it (the prompt
 \ sets the line editor when standard input is a terminal).
-256 constant /tib
+1024 constant /tib
 create tib /tib allot
 : (read-stdin-line) ( c-addr u1 -- u2 flag ) stdin read-line throw ;
 defer read-terminal-line ( c-addr u1 -- u2 flag )

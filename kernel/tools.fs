@@ -84,7 +84,10 @@ variable see-limit
   again ;
 : see ( "name" -- )
   ' dup code-field@ >r cr
-  r@ docol-cf = if ." : " dup .name cr 2 spaces out-column 0! >body see-code rdrop exit then
+  r@ docol-cf = if
+    ." : " dup .name cr 2 spaces out-column 0! dup >body see-code
+    xt>name ?dup if immediate? if ." immediate" cr then then rdrop exit
+  then
   r@ docon-cf = if dup >body @ . ." constant " .name cr rdrop exit then
   r@ dovar-cf = if ." create " .name cr rdrop exit then
   r@ dodefer-cf = if ." defer " dup .name ."  is " >body @ .name cr rdrop exit then

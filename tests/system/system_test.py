@@ -62,6 +62,10 @@ class CommandLine(Files):
         main = self.file("main.fs", "21 twice . cr\n")
         self.assertEqual(morvak("-e", "1 . cr", lib, main, "-e", "5 twice . cr"), (0, "1 \n42 \n10 \n", ""))
 
+    def test_long_lines_in_a_file(self):
+        f = self.file("long.fs", ".( " + "x" * 3000 + ") cr\n")
+        self.assertEqual(morvak(f), (0, "x" * 3000 + "\n", ""))
+
     def test_bye_in_a_file_ends_the_run(self):
         f = self.file("b.fs", "1 . cr bye\n2 . cr\n")
         self.assertEqual(morvak(f, "-e", "3 . cr"), (0, "1 \n", ""))
@@ -267,6 +271,7 @@ class SeeAndWords(unittest.TestCase):
             (": dd create , does> @ 1+ ; see dd", ": dd \n  create , does> @ 1+  ;\n"),
             (": dd create , does> @ 1+ ; 4 dd x see x", "create x  does>\n  @ 1+  ;\n"),
             ("defer df ' dup is df see df", "defer df  is dup \n"),
+            (": im 1 ; immediate see im", ": im \n  1  ;\nimmediate\n"),
         ]
         for code, text in cases:
             with self.subTest(code=code):
