@@ -25,5 +25,8 @@
   .error-text ecr
   err-recorded @ if err-text #err-text @ etype ecr .marker ecr then
   err-recorded off  0 err-subject c! ;
-: (uncaught) ( n -- ) .error 1 (bye) ;
+\ A report that fails itself (the standard output is a closed pipe, say)
+\ ends the process at once instead of reporting again.
+variable reporting
+: (uncaught) ( n -- ) reporting @ if 1 halt then  reporting on  .error 1 (bye) ;
 ' (uncaught) is uncaught

@@ -158,6 +158,15 @@ class Signals(unittest.TestCase):
                 "' fetch0 catch . ' div0 catch . ' fetch0 catch . ' div0 catch . cr bye")
         self.assertEqual(morvak("-e", code), (0, "-9 -55 -9 -55 \n", ""))
 
+    def test_output_into_a_closed_pipe_ends_the_run(self):
+        p = subprocess.Popen([ENGINE, "-e", ": w 20000 0 do words loop ; w"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        p.stdout.read(10)
+        p.stdout.close()
+        p.wait(timeout=20)
+        self.assertEqual(p.returncode, 1)
+        self.assertIn(b"Broken pipe", p.stderr.read())
+
     def test_uncaught_fault_ends_a_program(self):
         self.assertEqual(morvak("-e", "0 @"), (1, "", "Invalid memory address\n"))
 
