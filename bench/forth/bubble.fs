@@ -25,5 +25,5 @@ variable seed
 
 : rounds ( n -- x ) 0 swap 0 do i seed !  fill-data bubble  digest + loop ;
 
-." checksum " 40 rounds . cr
+.( checksum ) 40 rounds . cr
 bye

@@ -3,5 +3,5 @@
   dup 2 < if exit then
   dup 1- recurse  swap 2 - recurse  + ;
 
-." checksum " 36 fib . cr
+.( checksum ) 36 fib . cr
 bye

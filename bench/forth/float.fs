@@ -22,5 +22,5 @@ create vb fn floats allot
   finit 10000 dots f>d d>s
   10000000 basel 1e9 f* f>d d>s + ;
 
-." checksum " checksum . cr
+.( checksum ) checksum . cr
 bye

@@ -27,5 +27,5 @@ create mc n n * cells allot
 
 : rounds ( n -- x ) init 0 swap 0 do mmul digest + loop ;
 
-." checksum " 20 rounds . cr
+.( checksum ) 20 rounds . cr
 bye

@@ -9,5 +9,5 @@
 
 : rounds ( n -- x ) 0 swap 0 do nest loop ;
 
-." checksum " 50 rounds . cr
+.( checksum ) 50 rounds . cr
 bye

@@ -17,5 +17,5 @@ create flags size allot
 
 : sieve ( rounds -- sum ) 0 swap 0 do primes + loop ;
 
-." checksum " 1500 sieve . cr
+.( checksum ) 1500 sieve . cr
 bye

@@ -27,5 +27,5 @@ variable seed
     100 0 do  i compares +  i searches +  16777215 and  loop
   loop ;
 
-." checksum " 400 rounds . cr
+.( checksum ) 400 rounds . cr
 bye
