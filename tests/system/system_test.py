@@ -164,8 +164,10 @@ class Signals(unittest.TestCase):
         p.stdout.read(10)
         p.stdout.close()
         p.wait(timeout=20)
+        err = p.stderr.read()
+        p.stderr.close()
         self.assertEqual(p.returncode, 1)
-        self.assertIn(b"Broken pipe", p.stderr.read())
+        self.assertIn(b"Broken pipe", err)
 
     def test_uncaught_fault_ends_a_program(self):
         self.assertEqual(morvak("-e", "0 @"), (1, "", "Invalid memory address\n"))
