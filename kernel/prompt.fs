@@ -10,9 +10,14 @@ variable ed-max
 variable ed-len
 variable ed-pos
 
+variable ed-shown   \ where the terminal's cursor is in the line
+
+\ The line is redrawn by moves relative to the cursor, so that text in front
+\ of it (a program's prompt before ACCEPT) stays.
+: ed-left ( n -- ) ?dup if csi (.) type [char] D emit then ;
 : ed-redraw ( -- )
-  13 emit  ed-buf @ ed-len @ type  csi [char] K emit
-  ed-len @ ed-pos @ - ?dup if csi (.) type [char] D emit then ;
+  ed-shown @ ed-left  ed-buf @ ed-len @ type  csi [char] K emit
+  ed-len @ ed-pos @ - ed-left  ed-pos @ ed-shown ! ;
 
 : ed-insert ( char -- )
   ed-len @ ed-max @ u< 0= if drop exit then
@@ -94,7 +99,7 @@ variable ed-quiet   \ the key needs no redraw
 \ Typing at the end of the line just echoes.
 : ed-type ( char -- )
   ed-len @ ed-max @ u< 0= if drop exit then
-  ed-pos @ ed-len @ = if dup ed-insert emit ed-quiet on else ed-insert then ;
+  ed-pos @ ed-len @ = if dup ed-insert emit 1 ed-shown +! ed-quiet on else ed-insert then ;
 
 : ed-key ( char -- )
   case
@@ -117,7 +122,7 @@ variable ed-quiet   \ the key needs no redraw
 
 \ Reads a line on the terminal; false at Ctrl-D on an empty line.
 : edit-line ( c-addr u1 -- u2 flag )
-  ed-max ! ed-buf !  ed-len 0! ed-pos 0! history-at 0! ed-state 0!
+  ed-max ! ed-buf !  ed-len 0! ed-pos 0! ed-shown 0! history-at 0! ed-state 0!
   begin
     ed-quiet off  key dup >r ed-key  r> 9 = last-was-tab !
     ed-state @ 0= while

@@ -248,6 +248,15 @@ class Prompt(unittest.TestCase):
         self.assertEqual(t.wait(), 0)
         self.assertIn(b"40000001 -1 78 0 40000008 -1 4000000B -1 4000000F -1 20000071 0 \r\n", t.output)
 
+    def test_accept_keeps_the_programs_prompt(self):
+        t = self.start()
+        # The typed line holds "na" and "me? " apart, so that "name? " is the program's.
+        self.line(t, b": ask .\" na\" .\" me? \" pad 40 accept pad swap type ; ask\r", b"name? ")
+        mark = len(t.output)
+        t.type(b"bob\x7f\x7fen\r")   # backspaces redraw the line
+        self.assertTrue(t.read_until(b" ben ok\r\n"), t.output[mark:])
+        self.assertNotIn(b"\r", t.output[mark:t.output.index(b" ben ok")])
+
     def test_line_editing_keys(self):
         t = self.start()
         # (keys, what the edited line prints)
