@@ -45,10 +45,9 @@ variable ran
 : boot ( c-addr u argv argc -- )
   argc ! argv ! search-path 2!
   image-base 12 cells + @ image-base 4 cells + @ + 4 - to sp0
-  \ The engine does not check the stacks: a quarter of the data stack is
-  \ kept free, so that the check between words sees an overflow before
-  \ memory beyond the stack is hit.
-  image-base 12 cells + @ image-base 4 cells + @ 4 / + to sp-limit
+  \ The engine's guard catches an overflow inside a word; the check between
+  \ words keeps a few cells in reserve.
+  image-base 12 cells + @ 64 + to sp-limit
   image-base 14 cells + @ image-base 6 cells + @ + to rp0
   image-base 13 cells + @ image-base 5 cells + @ + to fp0
   image-base 15 cells + @ image-base 7 cells + @ + to lp0
