@@ -134,7 +134,9 @@ class Messages(Files):
         cases = [
             ("foo", "Undefined word: foo\n"),
             ("drop", "Stack underflow\n"),
-            (": push 100 0 do i loop ; " + "push " * 40, "Stack overflow\n"),
+            (": push 100 0 do i loop ; " + "push " * 50, "Stack overflow\n"),
+            (": fill-up 100000 0 do i loop ; fill-up", "Stack overflow\n"),
+            (": deep recurse ; deep", "Return stack overflow\n"),
             (": x abort\" it went wrong\" ; 1 x", "it went wrong\n"),
             ("-4 throw", "Stack underflow\n"),
             ("-28 throw", "User interrupt\n"),
