@@ -64,6 +64,8 @@ create maps-line 256 allot
   libc-base @ if true exit then
   0 dyn-symtab ! 0 dyn-strtab ! 0 dyn-versym ! 0 dyn-gnuhash ! 0 dyn-hash !
   find-libc dup libc-base ! 0= if false exit then
+  \ "\x7fELF", class 1 (32-bit)
+  libc-base @ @ $464c457f <>  libc-base @ 4 + c@ 1 <> or if 0 libc-base ! false exit then
   libc-base @ elf-bias !
   scan-phdrs ?dup 0= if 0 libc-base ! false exit then
   elf-bias @ + scan-dynamic
@@ -126,7 +128,7 @@ variable dlopen-addr  0 dlopen-addr !
 variable dlsym-addr   0 dlsym-addr !
 : find-dl ( -- )
   dlopen-addr @ if exit then
-  open-libc 0= if true abort" C library not found" then
+  open-libc 0= abort" C library not found"
   s" dlopen" libc-symbol dlopen-addr !
   s" dlsym" libc-symbol dlsym-addr !
   dlopen-addr @ 0= dlsym-addr @ 0= or if
