@@ -60,25 +60,36 @@ variable fvalue-tag
   then ;
 
 \ >FLOAT as the standard has it, on top of the primitive: a string of
-\ blanks is zero, and an exponent may be a bare sign (1.5+3 is 1.5E+3),
-\ which the primitive's conversion does not know; the text is then passed on
-\ with an E put in front of that sign.
+\ blanks is zero, an exponent may be a bare sign (1.5+3 is 1.5E+3), and the
+\ exponent's digits may be missing after its sign (1.5E+ is 1.5). The
+\ primitive's conversion knows neither form, so the text goes to it with an
+\ E put in front of such a sign and without a sign that ends it.
 : all-blank? ( c-addr u -- flag ) bl skip nip 0= ;
+: sign? ( char -- flag ) dup [char] + = swap [char] - = or ;
 : sign-exponent-at ( c-addr u -- k | 0 )
   dup 2 < if 2drop 0 exit then
   1 ?do
-    dup i + c@ dup [char] + = swap [char] - = or
+    dup i + c@ sign?
     over i + 1- c@ dup [char] 0 - 10 u< swap [char] . = or and
     if drop i unloop exit then
   loop drop 0 ;
 create float-text 80 allot
+variable #float-text
+: float-text+ ( c-addr u -- )
+  dup >r float-text #float-text @ + swap move  r> #float-text +! ;
+: float-text-last ( i -- char ) #float-text @ swap - float-text + c@ ;
 : >float ( c-addr u -- true | false ) ( F: -- r | )
   2dup all-blank? if 2drop 0 s>f true exit then
   dup 78 > if >float exit then
-  2dup sign-exponent-at ?dup 0= if >float exit then   ( c-addr u k )
-  >r  over float-text r@ move  [char] E float-text r@ + c!
-  swap r@ + float-text r@ + 1+ rot r@ - dup >r move
-  float-text r> r> + 1+ >float ;
+  0 #float-text !
+  2dup sign-exponent-at ?dup if
+    >r over r@ float-text+  s" E" float-text+  r> /string
+  then float-text+
+  #float-text @ 2 < 0= if
+    1 float-text-last sign?  2 float-text-last 32 or dup [char] e = swap [char] d = or
+    and if -1 #float-text +! then
+  then
+  float-text #float-text @ >float ;
 
 \ Float literals: [sign] digits [. [digits]] E|e [sign] [digits], recognised
 \ only while BASE is decimal. The integer and double conversions run first,

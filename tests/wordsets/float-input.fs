@@ -32,13 +32,17 @@ T{ s" 1.5E2" >float -> true }T  T{ f>s -> 150 }T
 T{ s" 1.5d2" >float -> true }T  T{ f>s -> 150 }T
 T{ s" abc" >float -> false }T
 T{ s" 1,5" >float -> false }T
-T{ s" 1.5E+" >float -> false }T
 \ A string of blanks is zero; an exponent can be a bare sign.
 T{ s"    " >float -> true }T  T{ 0e f= -> true }T
 T{ s" 1.5+3" >float -> true }T  T{ f>s -> 1500 }T
 T{ s" 25-1" >float -> true }T  T{ 2.5e f= -> true }T
 T{ s" -5.e1" >float -> true }T  T{ f>s -> -50 }T
 T{ s" 1+2+3" >float -> false }T
+T{ s" 1.5E+" >float -> true }T  T{ 1.5e f= -> true }T
+T{ s" 2.5d-" >float -> true }T  T{ 2.5e f= -> true }T
+T{ s" 3+" >float -> true }T  T{ f>s -> 3 }T
+T{ s" +" >float -> false }T
+T{ 1.5e+ 1.5e f= -> true }T
 
 \ Conversions.
 T{ 7 s>f f>s -> 7 }T
