@@ -14,7 +14,7 @@
     1 /string
   repeat ;
 
-variable dpl   \ -1 after a single number, else the digits after the '.'
+variable dpl   \ -1 after a single number, else the number of digits after the '.'
 
 : (base-prefix) ( c-addr u -- c-addr' u' )
   dup 0= if exit then
@@ -29,6 +29,13 @@ variable dpl   \ -1 after a single number, else the digits after the '.'
   dup 3 = if over c@ [char] ' = if over 2 + c@ [char] ' = if
     drop 1+ c@ 0 true exit then then then false ;
 
+\ A '.' makes the number a double; DPL counts the digits after it (15. and
+\ 1.5 are both the double 15, with DPL 0 and 1).
+: (after-point) ( ud c-addr u -- ud true | false )
+  over c@ [char] . <> if 2drop 2drop false exit then
+  1 /string dup >r >number if drop 2drop rdrop false exit then
+  drop r> dpl ! true ;
+
 : (number?) ( c-addr u -- d true | false )
   (char-literal) if true exit then
   (base-prefix)
@@ -37,10 +44,7 @@ variable dpl   \ -1 after a single number, else the digits after the '.'
   dup 0= if 2drop rdrop false exit then
   over c@ digit? 0= if 2drop rdrop false exit then drop   \ a digit first
   0 0 2swap >number
-  dup if
-    1 = if c@ [char] . = if 0 dpl ! else rdrop 2drop false exit then
-    else rdrop 2drop drop false exit then
-  else 2drop then
+  dup if (after-point) 0= if rdrop false exit then else 2drop then
   r> if dnegate then true ;
 
 : number? ( c-addr u -- d true | false )

@@ -99,13 +99,16 @@ class Numbers(unittest.TestCase):
             ("-5 .", "-5 "), ("$-10 .", "-16 "), ("-5. d.", "-5 "), ("123. d.", "123 "),
             ("hex ff decimal .", "255 "), ("2 base ! 1010 decimal .", "10 "),
             ("36 base ! z decimal .", "35 "),
+            # A '.' anywhere makes a double; DPL counts the digits after it.
+            ("1.5 d.", "15 "), ("-1.25 dpl @ . d.", "2 -125 "), ("12. dpl @ . d.", "0 12 "),
+            ("7 dpl @ . .", "-1 7 "),
         ]
         for text, out in cases:
             with self.subTest(text=text):
                 self.assertEqual(morvak("-e", text + " bye"), (0, out, ""))
 
     def test_not_numbers(self):
-        for text in ("-.", "$", "1x", "'ab'", "#a", "%2"):
+        for text in ("-.", "$", "1x", "'ab'", "#a", "%2", "1.5.3", "1..5", ".5"):
             with self.subTest(text=text):
                 self.assertEqual(morvak("-e", text), (1, "", "Undefined word: %s\n" % text))
 
