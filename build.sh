@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds everything into ./build (installing missing Debian packages first).
-#   ./build         build the programs, the image and the tests
-#   ./build test    build, then run every test with CTest
+#   ./build.sh         build the programs, the image and the tests
+#   ./build.sh test    build, then run every test with CTest
 set -e
 cd "$(dirname "$0")"
 scripts/setup.sh
