@@ -58,22 +58,24 @@ Byte* map_stack(Stack which, UCell size) {
         errno = e;
         cannot_map();
     }
-    Byte* top = start + page + area;
+    // Addresses as numbers: a stack may be larger than half the address space.
+    auto at = [](std::uintptr_t a) { return reinterpret_cast<Byte*>(a); };
+    std::uintptr_t top = reinterpret_cast<std::uintptr_t>(start) + page + static_cast<std::uintptr_t>(area);
     Mapping& m = mappings[static_cast<int>(which)];
     if (m.start != nullptr) munmap(m.start, m.length);
-    m = {start, static_cast<std::size_t>(length), top, page};
-    Byte* base = top - size;
+    m = {start, static_cast<std::size_t>(length), at(top), page};
+    Byte* base = at(top - size);
     if (debug) std::fprintf(stderr, "malloc succeeds, address=$%lx\n", static_cast<unsigned long>(vm::to_cell(base)));
     return base;
 }
 
 Cell fault_throw_code(const void* addr) {
-    const Byte* a = static_cast<const Byte*>(addr);
+    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(addr);
     for (int k = 0; k < 4; ++k) {
         const Mapping& m = mappings[k];
         if (m.start == nullptr) continue;
-        if (a >= m.start && a < m.start + m.page) return overflow_code[k];
-        if (a >= m.top && a < m.top + m.page) return underflow_code[k];
+        if (a - reinterpret_cast<std::uintptr_t>(m.start) < m.page) return overflow_code[k];
+        if (a - reinterpret_cast<std::uintptr_t>(m.top) < m.page) return underflow_code[k];
     }
     return -9;
 }

@@ -84,17 +84,31 @@ void reset_options() {
     startup::offset_image = startup::clear_dictionary = startup::debug = false;
 }
 
+// The image size as the file gives it, behind the first magic chunk. Memory
+// may hold another value: a malformed image can mark header cell 2, and then
+// relocation changes it (the loader decides on the file's values).
+UCell file_image_size(const std::uint8_t* data, std::size_t size) {
+    using namespace startup::image_format;
+    for (std::size_t at = 0; at + chunk_bytes + 12 <= size; at += chunk_bytes)
+        if (std::memcmp(data + at, magic, magic_length) == 0) {
+            UCell v;
+            std::memcpy(&v, data + at + chunk_bytes + 8, sizeof v);
+            return v;
+        }
+    std::abort();  // loaded without a magic
+}
+
 // What a successful load promises, checked on the image in memory.
-void check_loaded(const Cell* image) {
+void check_loaded(const Cell* image, UCell file_size) {
     using namespace startup::image_format;
     bool sound = image[load_address] == vm::to_cell(image) && vm::to_cell(image) % 8 == 0;
     for (int cell = dict_size; cell <= locals_stack_size; ++cell) sound = sound && image[cell] % 8 == 0;
-    sound = sound && static_cast<UCell>(image[dict_size]) >= static_cast<UCell>(image[image_size]);
+    sound = sound && static_cast<UCell>(image[dict_size]) >= file_size;
     for (int cell = data_stack_base; cell <= locals_stack_base; ++cell) sound = sound && image[cell] != 0;
     // Entries outside the image fault at once, and a throw entry that faults is
     // entered again by its own fault: the engine would spin for ever.
     for (int cell : {boot_entry, throw_entry})
-        sound = sound && static_cast<UCell>(image[cell] - vm::to_cell(image)) < static_cast<UCell>(image[image_size]);
+        sound = sound && static_cast<UCell>(image[cell] - vm::to_cell(image)) < file_size;
     if (!sound) std::abort();
 }
 
@@ -113,11 +127,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     startup::fatal_return = &refused;
     live_count = 0;
     recording = true;
-    if (setjmp(refused) == 0) check_loaded(startup::loader(file, "fuzz.fi"));
-    recording = false;
+    if (setjmp(refused) == 0) check_loaded(startup::loader(file, "fuzz.fi"), file_image_size(data, size));
     startup::fatal_return = nullptr;
-
+    // Still recording: closing frees the stream's buffer, which the loader's
+    // first read allocated.
     if (!in.closed) std::fclose(file);
+    recording = false;
     for (int i = 0; i < live_count; ++i) std::free(const_cast<void*>(live[i]));
     live_count = 0;
     startup::release_stacks();

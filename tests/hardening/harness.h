@@ -187,8 +187,12 @@ inline std::string last_line(const std::string& err) {
 }
 
 // A sanitizer report, whatever the runtime: each begins its report this way.
+// (A warning such as "AddressSanitizer failed to allocate" before a malloc that
+// returns null is no report: the loader then says why it stops.)
 inline bool has_sanitizer_report(const std::string& err) {
-    return err.find("Sanitizer") != std::string::npos || err.find("runtime error:") != std::string::npos;
+    for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "SUMMARY: "})
+        if (err.find(mark) != std::string::npos) return true;
+    return false;
 }
 
 // What every run must end in: either a start-up failure, reported by a message
