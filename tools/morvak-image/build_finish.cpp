@@ -1,6 +1,7 @@
 // The end of a build: hash tables, the dictionary pointer, sizes, entries.
 #include "cross_compiler.h"
 #include "build_values.h"
+#include "vm/string_ops.h"
 
 namespace mkimage {
 
@@ -16,7 +17,7 @@ void CrossCompiler::finish() {
             const std::uint8_t count = image_.fetch_byte(nt + 4) & length_mask;
             std::string name;
             for (int i = 0; i < count; ++i) name += static_cast<char>(image_.fetch_byte(nt + 5 + i));
-            const std::int32_t bucket = wl.wid + 16 + 4 * string_hash(name.data(), count, wl.bits);
+            const std::int32_t bucket = wl.wid + 16 + 4 * vm::string_hash(reinterpret_cast<const vm::Byte*>(name.data()), count, static_cast<vm::UCell>(wl.bits));
             const std::int32_t node = image_.here();
             image_.comma(image_.fetch(bucket));
             image_.comma(offset(nt));

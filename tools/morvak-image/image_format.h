@@ -55,11 +55,4 @@ inline constexpr std::int32_t bitmap_bytes(std::int32_t size) {
     return static_cast<std::int32_t>(format::bitmap_bytes(static_cast<std::size_t>(size)));
 }
 
-// Rotation of STRING-HASH for key widths 0 to 32.
-inline constexpr int hash_rotation[33] = {5, 0, 1, 2, 3, 4, 5, 5, 5, 5, 3, 5, 5, 5, 5, 7, 5,
-                                          5, 5, 5, 7, 5, 5, 5, 5, 6, 5, 5, 5, 5, 7, 5, 5};
-
-// The key the kernel's hashed search computes for a name (STRING-HASH).
-std::uint32_t string_hash(const char* s, std::uint32_t n, int bits);
-
 }  // namespace mkimage
