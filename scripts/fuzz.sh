@@ -25,7 +25,11 @@ mkdir -p build-fuzz/corpus build-fuzz/crashes
 cp build-fuzz/tests/fuzz/seeds/*.fi build-fuzz/corpus/
 cp tests/fuzz/regressions/* build-fuzz/corpus/ 2>/dev/null || true
 # -close_fd_mask=2: the loader's refusals go to the standard error stream, one
-# per input; the sizes an image asks for may reach the whole 32-bit space.
-build-fuzz/tests/fuzz/loader-fuzzer -max_total_time="$seconds" -close_fd_mask=2 \
-  -rss_limit_mb=3072 -malloc_limit_mb=4095 -max_len=4096 -print_final_stats=1 \
-  -artifact_prefix=build-fuzz/crashes/ build-fuzz/corpus
+# per input; the sizes an image asks for may reach the whole 32-bit space. The
+# sanitizer's warning for each malloc it lets fail is filtered out of the log.
+status_file=build-fuzz/fuzz-status
+{ build-fuzz/tests/fuzz/loader-fuzzer -max_total_time="$seconds" -close_fd_mask=2 \
+    -rss_limit_mb=3072 -malloc_limit_mb=4095 -max_len=4096 -print_final_stats=1 \
+    -artifact_prefix=build-fuzz/crashes/ build-fuzz/corpus; echo $? > "$status_file"; } 2>&1 |
+  grep -v 'WARNING: AddressSanitizer failed to allocate'
+exit "$(cat "$status_file")"
