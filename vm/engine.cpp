@@ -17,8 +17,8 @@
 //        routine); the code-field routines reach the body at w + 8
 // fp, lp and up live in the frame: float primitives work on memory anyway.
 //
-// On i386 with GCC, ip, sp and rp are pinned to callee-saved registers (esi, edi,
-// ebx), which survive the host calls that primitives make. Left to itself, the
+// On i386 with GCC, ip, sp, rp and tos are pinned to callee-saved registers (esi,
+// edi, ebx, ebp), which survive the host calls that primitives make. Left to itself, the
 // allocator gives every value one location for the whole function (all paths meet
 // at the one factored dispatch) and, weighing static use counts, spills rp and tos
 // to the frame: the double-cell primitives need register pairs, and the helpers
@@ -110,14 +110,15 @@ Cell engine(Cell* ip_arg, Cell* sp_arg, Cell* rp_arg, Float* fp, Byte* lp) {
     register Cell* ip asm("esi") = ip_arg;
     register Cell* sp asm("edi") = sp_arg;
     register Cell* rp asm("ebx") = rp_arg;
+    register Cell tos asm("ebp") = *sp;
 #else
     Cell* ip = ip_arg;
     Cell* sp = sp_arg;
     Cell* rp = rp_arg;
+    Cell tos = *sp;
 #endif
     Cell* symbols = current_table;
     Byte* up = UP;
-    Cell tos = *sp;
     Cell* w;
     (void)symbols;
 
