@@ -242,7 +242,9 @@ class Prompt(unittest.TestCase):
 
     def test_ctrl_c_while_editing_drops_the_line(self):
         t = self.start()
-        self.line(t, b"1 2 abc\x03", b"User interrupt\r\n")
+        # The editor has echoed the line, so it is waiting for the next key.
+        self.line(t, b"1 2 abc", b"abc")
+        self.line(t, b"\x03", b"User interrupt\r\n")
         self.line(t, b"depth .\r", b"0  ok\r\n")
 
     def test_ekey_decodes_cursor_and_function_keys(self):

@@ -9,18 +9,20 @@ T{ libc s" no_such_function_here" lib-sym -> 0 }T
 T{ libc s" strlen" lib-sym 0<> -> true }T
 
 \ The C library's own symbol lookup picks the default version of a name, as
-\ dlsym does, through the GNU hash table and through the SysV one.
-T{ s" dlopen" libc-symbol  0 s" dlopen" lib-sym = -> true }T
-T{ s" dlsym" libc-symbol  0 s" dlsym" lib-sym = -> true }T
+\ dlsym does on the C library itself (not on the default scope, where a
+\ sanitizer runtime puts its own dlopen and popen first), through the GNU hash
+\ table and through the SysV one.
+T{ s" dlopen" libc-symbol  libc s" dlopen" lib-sym = -> true }T
+T{ s" dlsym" libc-symbol  libc s" dlsym" lib-sym = -> true }T
 \ realpath and popen have an older version first in the table.
-T{ s" realpath" libc-symbol  0 s" realpath" lib-sym = -> true }T
-T{ s" popen" libc-symbol  0 s" popen" lib-sym = -> true }T
+T{ s" realpath" libc-symbol  libc s" realpath" lib-sym = -> true }T
+T{ s" popen" libc-symbol  libc s" popen" lib-sym = -> true }T
 T{ s" no_such_symbol_at_all" libc-symbol -> 0 }T
 : sysv-symbol ( c-addr u -- addr )
   dyn-gnuhash @ >r  0 dyn-gnuhash !  libc-symbol  r> dyn-gnuhash ! ;
-T{ s" dlopen" sysv-symbol  0 s" dlopen" lib-sym = -> true }T
-T{ s" strtol" sysv-symbol  0 s" strtol" lib-sym = -> true }T
-T{ s" realpath" sysv-symbol  0 s" realpath" lib-sym = -> true }T
+T{ s" dlopen" sysv-symbol  libc s" dlopen" lib-sym = -> true }T
+T{ s" strtol" sysv-symbol  libc s" strtol" lib-sym = -> true }T
+T{ s" realpath" sysv-symbol  libc s" realpath" lib-sym = -> true }T
 T{ s" no_such_symbol_at_all" sysv-symbol -> 0 }T
 
 libc s" strlen" c-function c-strlen ( a -- n )
