@@ -8,13 +8,6 @@
 namespace test {
 namespace {
 
-ImageWriter halt_image(int status) {
-    ImageWriter w;
-    w.boot_here();
-    w.halt(status);
-    return w;
-}
-
 std::string expand_dir(std::string s, const TempDir& dir) {
     for (std::size_t at; (at = s.find("%D")) != std::string::npos;) s.replace(at, 2, dir.path());
     return s;

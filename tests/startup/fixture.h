@@ -68,6 +68,14 @@ inline Outcome run_image(const TempDir& dir, const ImageWriter& w, std::vector<s
     return run(image_launch(dir, w, std::move(args), layout));
 }
 
+// An image whose boot code halts with status.
+inline ImageWriter halt_image(int status) {
+    ImageWriter w;
+    w.boot_here();
+    w.halt(status);
+    return w;
+}
+
 // Boot code that halts with byte k of the in-memory header cell `cell`.
 inline ImageWriter header_byte_probe(int cell, int k) {
     ImageWriter w;

@@ -8,13 +8,6 @@
 namespace test {
 namespace {
 
-ImageWriter halt_image(int status) {
-    ImageWriter w;
-    w.boot_here();
-    w.halt(status);
-    return w;
-}
-
 // A hex number as the messages print it.
 vm::UCell hex_after(const std::string& text, const std::string& prefix) {
     std::size_t at = text.find(prefix);
