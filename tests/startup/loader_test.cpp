@@ -47,6 +47,16 @@ std::string expand(std::string m, const std::string& name) {
     return m;
 }
 
+// Each file is refused with its status and exactly its message.
+void expect_refused(const TempDir& dir, const std::vector<BadFileCase>& cases) {
+    for (const BadFileCase& c : cases) {
+        ImageWriter::write_file(dir.file("bad.fi"), c.bytes);
+        Outcome o = run(launch(dir, {"-i", dir.file("bad.fi")}));
+        EXPECT_EQ(o.status, c.status) << c.what;
+        EXPECT_EQ(o.err, expand(c.message, dir.file("bad.fi"))) << c.what;
+    }
+}
+
 std::string with_format(vm::Byte b) {
     ImageWriter::FileLayout l;
     l.format = b;
@@ -57,7 +67,7 @@ TEST(Loader, FilesThatAreNotImagesForThisEngine) {
     const std::string not_morvak = "pn: image %N doesn't seem to be a Morvak (>=0.4) image.\n";
     const std::string machine = "whereas the machine is little endian, cell=4 bytes, char=1 bytes, au=1 bytes\n";
     const std::string good = halt_image(7).file();
-    const BadFileCase cases[] = {
+    const std::vector<BadFileCase> cases = {
         {"empty file", "", 1, not_morvak},
         {"12 bytes without magic", "abcdefghijkl", 1, not_morvak},
         {"magic at offset 4", "abcd" + good, 1, not_morvak},
@@ -73,12 +83,7 @@ TEST(Loader, FilesThatAreNotImagesForThisEngine) {
          "This image is:         little endian, cell=8 bytes, char=8 bytes, au=8 bytes\n" + machine},
     };
     TempDir dir;
-    for (const BadFileCase& c : cases) {
-        ImageWriter::write_file(dir.file("bad.fi"), c.bytes);
-        Outcome o = run(launch(dir, {"-i", dir.file("bad.fi")}));
-        EXPECT_EQ(o.status, c.status) << c.what;
-        EXPECT_EQ(o.err, expand(c.message, dir.file("bad.fi"))) << c.what;
-    }
+    expect_refused(dir, cases);
 }
 
 // Files cut short or with an impossible image size: one line, status 1, and no
@@ -99,7 +104,7 @@ TEST(Loader, TruncatedFilesAndBadImageSizes) {
         return w.file(l);
     };
     const std::string bad_size = "pn: image file %N has an invalid image size (";
-    const BadFileCase cases[] = {
+    const std::vector<BadFileCase> cases = {
         {"header cut after 1 byte", cut(9), 1, truncated},
         {"header cut after 63 bytes", cut(8 + 63), 1, truncated},
         {"header cut behind a preamble", cut(8 + 20, std::string(16, '#')), 1, truncated},
@@ -114,12 +119,7 @@ TEST(Loader, TruncatedFilesAndBadImageSizes) {
         {"image size 2^32 - 8", sized(-8), 1, "pn: Cannot allocate memory\n"},
     };
     TempDir dir;
-    for (const BadFileCase& c : cases) {
-        ImageWriter::write_file(dir.file("bad.fi"), c.bytes);
-        Outcome o = run(launch(dir, {"-i", dir.file("bad.fi")}));
-        EXPECT_EQ(o.status, c.status) << c.what;
-        EXPECT_EQ(o.err, expand(c.message, dir.file("bad.fi"))) << c.what;
-    }
+    expect_refused(dir, cases);
     // The whole file is there: it runs.
     ImageWriter::write_file(dir.file("good.fi"), cut(image_end + 3));
     EXPECT_EQ(run(launch(dir, {"-i", dir.file("good.fi")})).status, 9);
