@@ -17,7 +17,9 @@ vm::Cell rows = 25, cols = 80;
 
 namespace {
 
-constexpr int sigs_to_throw[] = {SIGINT, SIGILL, SIGFPE, SIGSEGV, SIGALRM, SIGPIPE, SIGPROF, SIGTRAP, SIGUSR1, SIGUSR2};
+// SIGBUS is a bad address too: a cell access that wraps past the top of the
+// address space raises it instead of SIGSEGV.
+constexpr int sigs_to_throw[] = {SIGINT, SIGILL, SIGFPE, SIGSEGV, SIGBUS, SIGALRM, SIGPIPE, SIGPROF, SIGTRAP, SIGUSR1, SIGUSR2};
 constexpr int sigs_to_quit[] = {SIGQUIT, SIGHUP, SIGABRT, SIGTERM};
 
 void install(int sig, void (*handler)(int)) {
@@ -28,9 +30,9 @@ void install(int sig, void (*handler)(int)) {
     sigaction(sig, &action, nullptr);
 }
 
-// SIGSEGV comes with the faulting address, which tells a fault in a stack's
-// guard page (an overflow or underflow of that stack) from any other invalid
-// address.
+// SIGSEGV and SIGBUS come with the faulting address, which tells a fault in a
+// stack's guard page (an overflow or underflow of that stack) from any other
+// invalid address.
 void segv_throw(int, siginfo_t* info, void*) {
     siglongjmp(startup::throw_jmp_buf, startup::fault_throw_code(info->si_addr));
 }
@@ -74,7 +76,8 @@ void signal_throw(int sig) {
     switch (sig) {
     case SIGINT: code = -28; break;
     case SIGFPE: code = -55; break;
-    case SIGSEGV: code = -9; break;
+    case SIGSEGV:
+    case SIGBUS: code = -9; break;
     default: code = -256 - sig; break;
     }
     // A throw out of a keyboard wait must not leave the terminal without echo.
@@ -93,7 +96,10 @@ void graceful_exit(int sig) {
 void install_signal_handlers() {
     void (*throw_handler)(int) = startup::die_on_signal ? graceful_exit : signal_throw;
     for (int sig : sigs_to_throw) install(sig, throw_handler);
-    if (!startup::die_on_signal) install_with_info(SIGSEGV, segv_throw);
+    if (!startup::die_on_signal) {
+        install_with_info(SIGSEGV, segv_throw);
+        install_with_info(SIGBUS, segv_throw);
+    }
     for (int sig : sigs_to_quit) install(sig, graceful_exit);
 }
 

@@ -12,7 +12,7 @@ extern vm::Cell rows, cols;
 // Sets rows and cols from LINES and COLUMNS (0 or unreadable: 25 and 80).
 void get_winsize();
 // Installs the handlers of the throw set (SIGINT, SIGILL, SIGFPE, SIGSEGV,
-// SIGALRM, SIGPIPE, SIGPROF, SIGTRAP, SIGUSR1, SIGUSR2) and the quit set
+// SIGBUS, SIGALRM, SIGPIPE, SIGPROF, SIGTRAP, SIGUSR1, SIGUSR2) and the quit set
 // (SIGQUIT, SIGHUP, SIGABRT, SIGTERM). Needs startup::throw_jmp_buf set first.
 void install_signal_handlers();
 // Once the image has halted there is no throw entry to go to any more: SIGPIPE

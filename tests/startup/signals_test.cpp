@@ -40,7 +40,7 @@ struct ThrowCase {
 TEST(Signals, EachSignalOfTheThrowSetArrivesAtTheThrowEntryWithItsCode) {
     const ThrowCase cases[] = {
         {SIGINT, -28},          {SIGILL, -256 - SIGILL},   {SIGFPE, -55},
-        {SIGSEGV, -9},          {SIGALRM, -256 - SIGALRM}, {SIGPIPE, -256 - SIGPIPE},
+        {SIGSEGV, -9},          {SIGBUS, -9},              {SIGALRM, -256 - SIGALRM}, {SIGPIPE, -256 - SIGPIPE},
         {SIGPROF, -256 - SIGPROF}, {SIGTRAP, -256 - SIGTRAP}, {SIGUSR1, -266},
         {SIGUSR2, -256 - SIGUSR2},
     };
@@ -151,7 +151,7 @@ TEST(Signals, QuitSignalsAndDieOnSignalEndTheProcessWithTheDescription) {
     const QuitCase cases[] = {
         {SIGTERM, {}}, {SIGHUP, {}}, {SIGQUIT, {}}, {SIGABRT, {}},
         {SIGTERM, {"--die-on-signal"}}, {SIGINT, {"--die-on-signal"}}, {SIGINT, {"-s"}},
-        {SIGUSR1, {"--die"}}, {SIGSEGV, {"-s"}},
+        {SIGUSR1, {"--die"}}, {SIGSEGV, {"-s"}}, {SIGBUS, {"-s"}},
     };
     TempDir dir;
     ImageWriter w;

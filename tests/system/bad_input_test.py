@@ -1,0 +1,45 @@
+"""What the system does with a user's mistakes and with hostile input: no
+crash, no abort of the C library, no write past a buffer, no failure reported
+as success, no input lost. Each table lists the input with the output, the
+message and the exit status it must give.
+
+usage: bad_input_test.py ENGINE"""
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ENGINE = sys.argv[1]
+
+
+def morvak(*args, stdin=b"", cwd=None, stdout=subprocess.PIPE):
+    r = subprocess.run([ENGINE, *args], input=stdin, stdout=stdout, stderr=subprocess.PIPE, timeout=30, cwd=cwd)
+    out = r.stdout.decode(errors="replace") if r.stdout is not None else ""
+    return r.returncode, out, r.stderr.decode(errors="replace")
+
+
+class Crashes(unittest.TestCase):
+    def check(self, cases, *options):
+        for code, out, err, status in cases:
+            with self.subTest(code=code, options=options):
+                self.assertEqual(morvak(*options, "-e", code), (status, out, err))
+
+    def test_addresses_that_wrap_past_the_top_are_invalid_addresses(self):
+        cases = [
+            (": t true @ ; ' t catch . bye", "-9 ", "", 0),
+            (": t 5 -2 ! ; ' t catch . bye", "-9 ", "", 0),
+            (": t -4 f@ ; ' t catch . bye", "-9 ", "", 0),
+            (": t -1 sp! 1 2 ; ' t catch . bye", "-9 ", "", 0),
+            ("true @", "", "Invalid memory address\n", 1),
+        ]
+        self.check(cases)
+
+    def test_with_die_on_signal_a_wrapping_address_ends_the_process(self):
+        bus = signal.SIGBUS.value
+        self.check([("true @", "", "\n\nsignal %d.\n" % bus, bus | 128)], "--die-on-signal")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])
