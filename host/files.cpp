@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "host/handed_out.h"
 #include "host/hoststring.h"
 
 namespace host {
@@ -28,6 +29,14 @@ namespace {
 
 Cell to_cell(const void* p) { return vm::to_cell(const_cast<void*>(p)); }
 
+// The fileid of a stream just opened, once it is recorded as open; a stream that
+// cannot be recorded is closed again.
+Opened handed_out_stream(std::FILE* f) {
+    if (open_streams().add(to_cell(f))) return {to_cell(f), 0};
+    std::fclose(f);
+    return {0, errno_ior(ENOMEM)};
+}
+
 // The ior of a stream transfer that moved fewer characters than asked: only the
 // error indicator makes it a failure (the end of a file is none). The indicators
 // are cleared so that the next transfer starts afresh.
@@ -43,7 +52,7 @@ Opened open_file(const char* name, UCell len, Cell fam) {
     if (!valid_fam(fam)) return {0, errno_ior(EINVAL)};
     std::FILE* f = std::fopen(tilde_cstr(name, len, 1), fileattr[fam]);
     if (f == nullptr) return {0, errno_ior()};
-    return {to_cell(f), 0};
+    return handed_out_stream(f);
 }
 
 Opened create_file(const char* name, UCell len, Cell fam) {
@@ -56,10 +65,13 @@ Opened create_file(const char* name, UCell len, Cell fam) {
         ::close(fd);  // the descriptor would otherwise be lost to the image
         return {0, errno_ior(e)};
     }
-    return {to_cell(f), 0};
+    return handed_out_stream(f);
 }
 
-Cell close_file(std::FILE* f) { return std::fclose(f) == EOF ? errno_ior() : 0; }
+Cell close_file(std::FILE* f) {
+    if (!open_streams().remove(to_cell(f))) return errno_ior(EBADF);
+    return std::fclose(f) == EOF ? errno_ior() : 0;
+}
 
 Cell delete_file(const char* name, UCell len) {
     return ::unlink(tilde_cstr(name, len, 1)) == -1 ? errno_ior() : 0;
@@ -150,7 +162,9 @@ Status file_status(const char* name, UCell len) {
 Opened open_directory(const char* name, UCell len) {
     DIR* dir = ::opendir(tilde_cstr(name, len, 1));
     if (dir == nullptr) return {0, errno_ior()};
-    return {to_cell(dir), 0};
+    if (open_directories().add(to_cell(dir))) return {to_cell(dir), 0};
+    ::closedir(dir);
+    return {0, errno_ior(ENOMEM)};
 }
 
 Entry read_directory(Byte* buf, UCell len, DIR* dir) {
@@ -162,7 +176,10 @@ Entry read_directory(Byte* buf, UCell len, DIR* dir) {
     return {static_cast<UCell>(n), vm::forth_true};
 }
 
-Cell close_directory(DIR* dir) { return ::closedir(dir) != 0 ? errno_ior() : 0; }
+Cell close_directory(DIR* dir) {
+    if (!open_directories().remove(to_cell(dir))) return errno_ior(EBADF);
+    return ::closedir(dir) != 0 ? errno_ior() : 0;
+}
 
 bool filename_match(const char* name, UCell name_len, const char* pat, UCell pat_len) {
     const char* string = cstr(name, name_len, 1);

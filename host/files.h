@@ -61,6 +61,8 @@ struct Entry {
     vm::Cell flag;
 };
 
+// Every stream and directory stream opened here is recorded until it is closed
+// (host/handed_out.h): closing one that is not open gives the ior of EBADF.
 Opened open_file(const char* name, vm::UCell len, vm::Cell fam);
 Opened create_file(const char* name, vm::UCell len, vm::Cell fam);
 vm::Cell close_file(std::FILE* f);

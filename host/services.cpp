@@ -10,6 +10,7 @@
 
 #include "host/clock.h"
 #include "host/files.h"
+#include "host/handed_out.h"
 #include "host/hoststring.h"
 #include "host/strsig.h"
 
@@ -53,10 +54,15 @@ Outcome open_pipe(const char* cmd, UCell len, Cell fam) {
     if (!valid_fam(fam)) return {0, errno_ior(EINVAL)};
     std::FILE* f = ::popen(cstr(cmd, len, 1), pipe_modes[fam]);
     if (f == nullptr) return {0, errno_ior()};
+    if (!open_streams().add(vm::to_cell(f))) {
+        ::pclose(f);
+        return {0, errno_ior(ENOMEM)};
+    }
     return {vm::to_cell(f), 0};
 }
 
 Outcome close_pipe(std::FILE* f) {
+    if (!open_streams().remove(vm::to_cell(f))) return {-1, errno_ior(EBADF)};
     int n = ::pclose(f);
     return {n, n == -1 ? errno_ior() : 0};
 }
@@ -92,17 +98,31 @@ void wait_ms(Cell n) {
 Outcome allocate(UCell size) {
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr) return {0, errno_ior()};
+    if (!memory_blocks().add(vm::to_cell(p))) {
+        std::free(p);
+        return {0, errno_ior(ENOMEM)};
+    }
     return {vm::to_cell(p), 0};
 }
 
 Outcome reallocate(void* block, UCell size) {
+    if (block == nullptr) return allocate(size);
+    const Cell old_id = vm::to_cell(block);
+    if (!memory_blocks().contains(old_id)) return {0, errno_ior(EINVAL)};
     // realloc(block, 0) would free the block and return null, which reads as a
     // failure that left the block allocated; ask for one byte instead, as
     // ALLOCATE does for 0.
-    if (size == 0) size = 1;
-    void* p = block == nullptr ? std::malloc(size) : std::realloc(block, size);
+    void* p = std::realloc(block, size == 0 ? 1 : size);
     if (p == nullptr) return {0, errno_ior()};
+    memory_blocks().replace(old_id, vm::to_cell(p));
     return {vm::to_cell(p), 0};
+}
+
+Cell release(void* block) {
+    if (block == nullptr) return 0;
+    if (!memory_blocks().remove(vm::to_cell(block))) return errno_ior(EINVAL);
+    std::free(block);
+    return 0;
 }
 
 Text error_text(Cell n) {

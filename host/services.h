@@ -37,6 +37,7 @@ struct Text {
 };
 Text get_env(const char* name, vm::UCell len);
 Outcome open_pipe(const char* cmd, vm::UCell len, vm::Cell fam);
+// A stream that is not open gives n = -1 and the ior of EBADF.
 Outcome close_pipe(std::FILE* f);
 
 // TIME&DATE: second, minute, hour, day, month, year of the local time.
@@ -46,8 +47,12 @@ vm::UDCell usec_clock();
 // MS: waits n milliseconds; returns at once for n <= 0.
 void wait_ms(vm::Cell n);
 
+// The memory blocks of ALLOCATE, REALLOC and FREE. A block that ALLOCATE or
+// REALLOC did not hand out, or that was freed already, is refused with the ior
+// of EINVAL and left alone.
 Outcome allocate(vm::UCell size);
 Outcome reallocate(void* block, vm::UCell size);
+vm::Cell release(void* block);
 
 Text error_text(vm::Cell n);
 Text signal_text(vm::Cell n);

@@ -4,6 +4,7 @@ as success, no input lost. Each table lists the input with the output, the
 message and the exit status it must give.
 
 usage: bad_input_test.py ENGINE"""
+import errno
 import os
 import signal
 import subprocess
@@ -18,6 +19,10 @@ def morvak(*args, stdin=b"", cwd=None, stdout=subprocess.PIPE):
     r = subprocess.run([ENGINE, *args], input=stdin, stdout=stdout, stderr=subprocess.PIPE, timeout=30, cwd=cwd)
     out = r.stdout.decode(errors="replace") if r.stdout is not None else ""
     return r.returncode, out, r.stderr.decode(errors="replace")
+
+
+def ior(e):
+    return "%d " % (-512 - e)
 
 
 class Crashes(unittest.TestCase):
@@ -39,6 +44,31 @@ class Crashes(unittest.TestCase):
     def test_with_die_on_signal_a_wrapping_address_ends_the_process(self):
         bus = signal.SIGBUS.value
         self.check([("true @", "", "\n\nsignal %d.\n" % bus, bus | 128)], "--die-on-signal")
+
+    def test_freeing_or_closing_what_is_not_live_gives_an_ior(self):
+        # Each case ends by using the heap and the streams again, and by writing
+        # a buffered file that only an orderly exit saves.
+        with tempfile.TemporaryDirectory() as d:
+            kept, other = os.path.join(d, "kept"), os.path.join(d, "other")
+            after = (' : churn 1000 0 do 64 allocate throw free throw loop ; churn'
+                     ' s" %s" w/o create-file throw s" kept" rot write-file throw bye' % kept)
+            create = 's" %s" w/o create-file throw' % other
+            cases = [
+                ("100 allocate throw dup free . free .", "0 " + ior(errno.EINVAL)),
+                ("here free .", ior(errno.EINVAL)),
+                ("here 10 resize . here = .", ior(errno.EINVAL) + "-1 "),
+                ("100 allocate throw 10 resize throw dup free . dup 20 resize . = .", "0 " + ior(errno.EINVAL) + "-1 "),
+                (create + " dup close-file . close-file .", "0 " + ior(errno.EBADF)),
+                ("here close-file .", ior(errno.EBADF)),
+                ('s" true" r/o popen throw dup pclose . . pclose . .', "0 0 " + ior(errno.EBADF) + "-1 "),
+                ('s" /" open-directory throw dup close-directory . close-directory .', "0 " + ior(errno.EBADF)),
+            ]
+            for code, out in cases:
+                with self.subTest(code=code):
+                    self.assertEqual(morvak("-e", code + after), (0, out, ""))
+                    with open(kept) as f:
+                        self.assertEqual(f.read(), "kept")
+                    os.unlink(kept)
 
 
 if __name__ == "__main__":
