@@ -32,7 +32,7 @@ variable ran
   0 arg# ! begin next-arg dup while do-arg repeat 2drop ;
 
 : .banner ( -- )
-  ." Morvak 0.5.0, a Forth system" cr
+  ." Morvak " version-string type ." , a Forth system" cr
   ." Type BYE to leave, run morvak --help for the options." cr ;
 
 : start-prompt ( -- )

@@ -42,6 +42,8 @@ defer end-definition-hook
 : :noname ( -- xt colon-sys ) align last-node 0! docol-cf cf, last-xt @ ] ;
 : ; ( colon-sys -- )
   exit-hook ['] (exit) compile, end-definition-hook reveal state off ; immediate compile-only
+\ EXIT becomes the immediate word that compiles the primitive, (exit).
+redefine exit
 : exit ( -- ) exit-hook ['] (exit) compile, ; immediate compile-only
 : immediate ( -- ) last-nt @ cell+ dup c@ $20 or swap c! ;
 \ A word whose interpretation semantics are undefined: interpreting it is an error.
@@ -78,7 +80,22 @@ defer end-definition-hook
 : defer@ ( xt1 -- xt2 ) >body @ ;
 : is ( xt "name" -- ) state @ if postpone ['] postpone defer! else ' defer! then ; immediate
 : action-of ( "name" -- xt ) state @ if postpone ['] postpone defer@ else ' defer@ then ; immediate
-: to ( x "name" -- ) ' >body state @ if lit, postpone ! else ! then ; immediate
+
+\ TO stores into a local (the hook), or into the word found: the kinds of
+\ word in TO-KINDS, newest first, each say where it keeps its data and which
+\ word stores there; any other word keeps one cell in its body. A kind is a
+\ node of link and xt, the xt ( xt -- a-addr xt-store true | xt false ).
+defer to-local ( c-addr u -- c-addr u false | true )
+' (no-local) is to-local
+variable to-kinds
+: to-target ( xt -- a-addr xt-store )
+  to-kinds @ begin ?dup while
+    >r r@ cell+ @ execute if rdrop exit then r> @
+  repeat >body ['] ! ;
+: to ( i*x "name" -- )
+  parse-name  state @ if to-local if exit then then
+  2dup find-name ?dup 0= if undefined then nip nip
+  name>xt to-target  state @ if swap lit, compile, else execute then ; immediate
 
 \ Strings in a definition: a branch over the characters, then literals.
 : string, ( c-addr u -- addr ) here >r dup allot r@ swap move align r> ;

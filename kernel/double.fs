@@ -33,17 +33,11 @@ variable 2value-tag
 : 2value? ( xt -- flag )
   dup does-field@ if >body @ 2value-tag = else drop false then ;
 
-\ TO as the kernel defines it, for every name that is not a 2VALUE.
-: to-before-2value ( "name" -- ) postpone to ;
-
-: to ( x1 x2 "name" -- | "name" -- )
-  >in @ >r  parse-name find-name ?dup if
-    name>xt dup 2value? if
-      r> drop >body cell+
-      state @ if postpone literal postpone 2! else 2! then exit
-    then drop
-  then
-  r> >in !  to-before-2value ; immediate
+\ TO on a 2VALUE stores the pair.
+: 2value-data ( xt -- a-addr xt-store true | xt false )
+  dup 2value? if >body cell+ ['] 2! true else false then ;
+create 2value-kind  to-kinds @ ,  ' 2value-data ,
+2value-kind to-kinds !
 
 build-current environment-wordlist
 : double true ;

@@ -32,16 +32,11 @@ variable fvalue-tag
 : fvalue? ( xt -- flag )
   dup does-field@ if >body @ fvalue-tag = else drop false then ;
 
-: to-before-fvalue ( "name" -- ) postpone to ;
-
-: to ( "name" -- )
-  >in @ >r  parse-name find-name ?dup if
-    name>xt dup fvalue? if
-      r> drop >body cell+ faligned
-      state @ if postpone literal postpone f! else f! then exit
-    then drop
-  then
-  r> >in !  to-before-fvalue ; immediate
+\ TO on an FVALUE stores the float.
+: fvalue-data ( xt -- f-addr xt-store true | xt false )
+  dup fvalue? if >body cell+ faligned ['] f! true else false then ;
+create fvalue-kind  to-kinds @ ,  ' fvalue-data ,
+fvalue-kind to-kinds !
 
 : ffield: ( n1 "name" -- n2 ) faligned create dup , float+ does> @ + ;
 : sffield: ( n1 "name" -- n2 ) sfaligned create dup , sfloat+ does> @ + ;
@@ -78,6 +73,7 @@ variable #float-text
 : float-text+ ( c-addr u -- )
   dup >r float-text #float-text @ + swap move  r> #float-text +! ;
 : float-text-last ( i -- char ) #float-text @ swap - float-text + c@ ;
+redefine >float
 : >float ( c-addr u -- true | false ) ( F: -- r | )
   2dup all-blank? if 2drop 0 s>f true exit then
   dup 78 > if >float exit then
@@ -94,9 +90,9 @@ variable #float-text
 \ Float literals: [sign] digits [. [digits]] E|e [sign] [digits], recognised
 \ only while BASE is decimal. The integer and double conversions run first,
 \ so "1.5" never gets here and stays a double.
-: digit? ( c-addr u -- flag ) if c@ [char] 0 - 10 u< else drop false then ;
+: starts-with-digit? ( c-addr u -- flag ) if c@ [char] 0 - 10 u< else drop false then ;
 : digit-run ( c-addr u -- c-addr' u' n )
-  0 >r begin 2dup digit? while 1 /string r> 1+ >r repeat r> ;
+  0 >r begin 2dup starts-with-digit? while 1 /string r> 1+ >r repeat r> ;
 : skip-sign ( c-addr u -- c-addr' u' )
   dup if over c@ dup [char] + = swap [char] - = or if 1 /string then then ;
 : float-syntax? ( c-addr u -- flag )
@@ -120,7 +116,7 @@ variable #precision  15 #precision !
 : set-precision ( u -- ) 1 max 63 min #precision ! ;
 
 create fdigits 64 allot
-variable fexp
+variable represent-exp   \ the decimal exponent REPRESENT gave
 : #fdigits ( -- u ) precision ;
 : fdigit ( i -- char ) dup #fdigits < if fdigits + c@ else drop [char] 0 then ;
 : .fdigits ( from to -- ) swap 2dup > if do i fdigit emit loop else 2drop then ;
@@ -137,7 +133,7 @@ variable fexp
 : float-digits ( F: r -- ) ( -- sign special? )
   fdigits 64 0 fill
   special? if 16 else #fdigits then  fdigits swap represent ( n sign ok )
-  rot fexp !  0= ;
+  rot represent-exp !  0= ;
 
 \ Significant digits left after dropping trailing zeros.
 : trimmed ( -- u )
@@ -150,7 +146,7 @@ variable fexp
 
 : f. ( F: r -- )
   float-digits if .ftext space exit then  .sign
-  fexp @ trimmed  ( n u )
+  represent-exp @ trimmed  ( n u )
   over 0 > 0= if
     [char] 0 emit [char] . emit  swap negate .zeros  0 swap .fdigits
   else 2dup < 0= if
@@ -161,11 +157,11 @@ variable fexp
 
 : fs. ( F: r -- )
   float-digits if .ftext space exit then  .sign
-  0 1 .fdigits [char] . emit  1 #fdigits .fdigits  fexp @ 1- .exp space ;
+  0 1 .fdigits [char] . emit  1 #fdigits .fdigits  represent-exp @ 1- .exp space ;
 
 : fe. ( F: r -- )
   float-digits if .ftext space exit then  .sign
-  fexp @ 1- s>d 3 fm/mod 3 * swap 1+   ( e3 k )
+  represent-exp @ 1- s>d 3 fm/mod 3 * swap 1+   ( e3 k )
   0 over .fdigits [char] . emit  #fdigits .fdigits  .exp space ;
 
 : f.s ( -- )

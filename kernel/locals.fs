@@ -108,6 +108,7 @@ variable #loops   0 #loops !
 
 \ A definition that ended in an error never reached its ; so every new
 \ definition starts without locals.
+redefine : :noname
 : : ( "name" -- colon-sys ) locals-forget : ;
 : :noname ( -- xt colon-sys ) locals-forget :noname ;
 
@@ -186,6 +187,8 @@ variable scope-frame   variable scope-count
 : scope-close ( addr -- ) dup scope-fetch scope-drop ;
 
 \ The kernel's control words, before they are redefined here.
+redefine if ahead ?dup-if of then else endof endcase begin until again while repeat
+redefine do ?do +do u+do -do u-do for leave loop +loop -loop next
 : old-if postpone if ;         : old-ahead postpone ahead ;
 : old-?dup-if postpone ?dup-if ;  : old-then postpone then ;
 : old-begin postpone begin ;   : old-until postpone until ;
@@ -253,14 +256,11 @@ variable scope-frame   variable scope-count
 : -loop ( do-sys -- ) ['] (loop-down) ['] (loop-down)-lp loop-end ; immediate compile-only
 : next ( do-sys -- ) ['] (next) ['] (next)-lp loop-end ; immediate compile-only
 
-\ TO on a local stores through the local's address; any other name goes on
-\ to the TO defined before.
-: to-before-locals ( "name" -- ) postpone to ;
-: to ( "name" -- )
-  #locals @ state @ and if
-    >in @ >r  parse-name find-local-entry ?dup if r> drop compile-store exit then
-    r> >in !
-  then to-before-locals ; immediate
+\ TO on a local stores through the local's address.
+: locals-to ( c-addr u -- c-addr u false | true )
+  #locals @ 0= if false exit then
+  2dup find-local-entry ?dup if nip nip compile-store true else false then ;
+' locals-to is to-local
 
 build-current environment-wordlist
 : locals true ;

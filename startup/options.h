@@ -16,7 +16,7 @@ extern vm::Cell pagesize;      // only printed in the trace
 extern const char* progname;   // argv[0], prefix of fatal messages
 
 // The version both programs report.
-inline constexpr const char* version = "0.5.0";
+inline constexpr const char* version = MORVAK_VERSION;
 
 // The --help text; its one %s is argv[0].
 extern const char usage_text[];

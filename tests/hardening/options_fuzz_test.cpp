@@ -131,7 +131,7 @@ TEST(CommandLineFuzz, RandomArgumentVectorsNeverCrash) {
         auto o = hardening::run(argv, dir.path());
         hardening::expect_orderly(o);
         if (o.status == 0) {
-            EXPECT_EQ(o.err, "morvak 0.5.0\n");
+            EXPECT_EQ(o.err, "morvak " MORVAK_VERSION "\n");
             ++versions;
         } else if (o.status == 1) {
             EXPECT_EQ(hardening::last_line(o.err).rfind("pn: ", 0), 0u) << o.err;

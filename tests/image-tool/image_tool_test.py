@@ -104,6 +104,29 @@ class ImageTool(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertIn("bad.fs:2:6: undefined word no-such-word", result.stderr)
 
+    def test_a_word_is_replaced_only_where_redefine_says_so(self):
+        entry = ": boot 42 HALT ;\nboot-entry boot\n"
+        # (source, expected status, expected message)
+        cases = [
+            (": foo 1 ;\n: foo 2 ;\n", 1, "src.fs:2:3: foo is defined already"),
+            (": foo 1 ;\nvariable FOO\n", 1, "src.fs:2:10: FOO is defined already"),
+            ("primitive-headers\n: dup 1 ;\n", 1, "dup is defined already"),
+            (": foo 1 ;\nredefine foo\n: foo foo 1+ ;\n", 0, ""),
+            (": foo 1 ;\n: bar 2 ;\nredefine foo bar\n: bar 3 ;\n: foo 4 ;\n", 0, ""),
+            (": foo 1 ;\nredefine foo\n: foo 2 ;\n: foo 3 ;\n", 1, "src.fs:4:3: foo is defined already"),
+            ("redefine foo\n: foo 1 ;\n", 1, "REDEFINE foo: no such word to replace"),
+            (": foo 1 ;\nredefine foo\n", 1, "REDEFINE FOO but no new definition of it"),
+        ]
+        source = self.path("src.fs")
+        for text, status, message in cases:
+            with self.subTest(source=text):
+                with open(source, "w") as f:
+                    f.write(text + entry)
+                result = subprocess.run([TOOL, "build", source, "-o", self.path("x.fi")],
+                                        capture_output=True, text=True)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn(message, result.stderr)
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1])

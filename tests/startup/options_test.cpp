@@ -31,7 +31,7 @@ TEST(Options, VersionPrintsTheVersionLineAndExitsAtOnce) {
     for (std::vector<std::string> args : {std::vector<std::string>{"--version"}, {"-v"}, {"--vers"}, {"-v", "-m", "1T"}}) {
         Outcome o = run(launch(dir, args));
         EXPECT_EQ(o.status, 0) << args[0];
-        EXPECT_EQ(o.err, "morvak 0.5.0\n") << args[0];
+        EXPECT_EQ(o.err, "morvak " MORVAK_VERSION "\n") << args[0];
         EXPECT_EQ(o.out, "");
     }
 }

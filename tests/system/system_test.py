@@ -3,7 +3,7 @@ exit statuses, error messages with file and line, CATCH of the signals the
 engine turns into throw codes, the prompt and line editor on a
 pseudo-terminal, SEE and WORDS.
 
-usage: system_test.py ENGINE"""
+usage: system_test.py ENGINE VERSION"""
 import os
 import signal
 import subprocess
@@ -13,7 +13,7 @@ import unittest
 
 import ptyrun
 
-ENGINE = sys.argv[1]
+ENGINE, VERSION = sys.argv[1], sys.argv[2]
 
 
 def morvak(*args, stdin=b"", cwd=None):
@@ -203,7 +203,7 @@ class Prompt(unittest.TestCase):
 
     def test_banner_ok_and_bye(self):
         t = self.start()
-        self.assertIn(b"Morvak 0.5.0", t.output)
+        self.assertIn(b"Morvak %s, a Forth system" % VERSION.encode(), t.output)
         self.line(t, b"2 3 + .\r", b" 5  ok\r\n")
         self.line(t, b": sq dup *\r", b" compiled\r\n")
         self.line(t, b"; 7 sq .\r", b" 49  ok\r\n")

@@ -101,6 +101,13 @@ T{ 2e fsqrt fdup f* 2e f- fabs 1e-15 f< -> true }T
 T{ 1e 2e fmax f>s -> 2 }T
 T{ 0e fcos f>s -> 1 }T
 T{ 2e 10e f** f>s -> 1024 }T
+\ The kernel's helpers hide none of them: FEXP is the primitive.
+T{ 1e fexp 2.718281828459045e 1e-15 f~ -> true }T
+T{ 0e fexp 1e f= -> true }T
+\ DIGIT? is still the number conversion's ( char -- u true | false ).
+T{ char 7 digit? -> 7 true }T
+T{ hex char f digit? decimal -> 15 true }T
+T{ char a digit? -> false }T
 T{ fdepth -> 0 }T
 
 cr .( float input errors: ) #errors @ . cr

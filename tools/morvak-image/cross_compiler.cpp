@@ -10,7 +10,7 @@
 namespace mkimage {
 
 CrossCompiler::CrossCompiler(TargetImage& image) : image_(image) {
-    wordlists_.push_back({"FORTH", -1, 0, 0, {}});
+    wordlists_.push_back({"FORTH", -1, 0, 0, {}, {}});
     register_builtins();
 }
 
@@ -33,6 +33,7 @@ void CrossCompiler::register_builtins() {
     i["BUILD-CURRENT"] = [this] { w_build_current(); };
     i["PRIMITIVE-HEADERS"] = [this] { w_primitive_headers(); };
     i["HERE-VARIABLE"] = [this] { w_here_variable(); };
+    i["REDEFINE"] = [this] { w_redefine(); };
     i["BOOT-ENTRY"] = [this] { w_boot_entry(); };
     i["THROW-ENTRY"] = [this] { w_throw_entry(); };
     i[","] = [this] { w_comma(); };
@@ -245,6 +246,7 @@ void CrossCompiler::compile_word(const Word& w) {
 std::int32_t CrossCompiler::header(const std::string& name, std::uint8_t flags) {
     if (name.size() > length_mask) throw CompileError("name longer than 31 characters: " + name);
     WordList& wl = wordlists_[current_];
+    if (!wl.names.insert(upper(name)).second) permit_redefinition(name);
     image_.align();
     const std::int32_t nt = image_.here();
     image_.comma(wl.last_nt ? offset(wl.last_nt) : plain(0));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -48,6 +49,7 @@ private:
         int bits = 0;
         std::int32_t last_nt = 0;
         std::vector<std::int32_t> nts;  // oldest first
+        std::set<std::string> names;    // upper case
     };
     // Items of the build-time stack; control-flow items carry a tag.
     enum class Tag { data, orig, dest, do_sys, case_sys, of_sys, colon_sys };
@@ -111,6 +113,8 @@ private:
     void w_build_current();
     void w_primitive_headers();
     void w_here_variable();
+    void w_redefine();
+    void permit_redefinition(const std::string& name);
     void w_boot_entry();
     void w_throw_entry();
     void w_size(int cell);
@@ -184,6 +188,7 @@ private:
     std::map<std::string, Builtin> compile_words_;
     std::string boot_name_, throw_name_;
     std::string here_variable_;
+    std::set<std::string> redefinitions_;  // upper-case names REDEFINE allows once
     Value sizes_[8];
     bool size_given_[8] = {};
     std::vector<std::string> warnings_;

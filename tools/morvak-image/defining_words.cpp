@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 
 #include "vm/primitive_names.h"
 
@@ -133,7 +134,7 @@ void CrossCompiler::w_hashed_wordlist() {
         wordlists_[0].bits = bits;
         wordlists_[0].name = upper(name);
     } else {
-        wordlists_.push_back({upper(name), wid, bits, 0, {}});
+        wordlists_.push_back({upper(name), wid, bits, 0, {}, {}});
     }
 }
 
@@ -166,6 +167,25 @@ void CrossCompiler::w_primitive_headers() {
 void CrossCompiler::w_here_variable() {
     here_variable_ = upper(next_name("HERE-VARIABLE"));
     if (require(here_variable_).kind != Kind::variable) throw CompileError(here_variable_ + " is no variable");
+}
+
+// REDEFINE name ...: the words named on the rest of the line already exist in
+// the current word list, and a later definition replaces each once, on
+// purpose. Any other definition of a name that exists there is an error.
+void CrossCompiler::w_redefine() {
+    std::istringstream names(reader_->parse('\n'));
+    std::string name;
+    if (!(names >> name)) throw CompileError("missing name after REDEFINE");
+    do {
+        const std::string key = upper(name);
+        if (!wordlists_[current_].names.count(key)) throw CompileError("REDEFINE " + name + ": no such word to replace");
+        redefinitions_.insert(key);
+    } while (names >> name);
+}
+
+void CrossCompiler::permit_redefinition(const std::string& name) {
+    if (redefinitions_.erase(upper(name))) return;
+    throw CompileError(name + " is defined already (REDEFINE " + name + " first to replace it on purpose)");
 }
 
 void CrossCompiler::w_boot_entry() { boot_name_ = next_name("BOOT-ENTRY"); }
