@@ -15,7 +15,7 @@ namespace {
 using vm::Cell;
 using vm::UCell;
 
-// Table entries from 8 up to the first 0: the primitives this engine has.
+// Table entries from the first primitive up to the first 0: the primitives this engine has.
 UCell primitive_count(const Cell* symbols) {
     UCell count = vm::first_primitive;
     while (symbols[count] != 0) ++count;
@@ -40,12 +40,12 @@ void relocate_cell(Cell* image, UCell i, UCell ncells, Cell* symbols, UCell coun
     } else if (v > image_format::reloc_does_field) {
         image[i] = vm::code_field_value(symbols, image_format::reloc_routine0 - v);
     } else if (v == image_format::reloc_does_field) {
-        image[i] = vm::code_field_value(symbols, 6);
+        image[i] = vm::code_field_value(symbols, vm::DODOES);
         // The does-code offset follows; a -8 in the last cell has none to fix.
         if (i + 1 < ncells) image[i + 1] = static_cast<Cell>(static_cast<UCell>(image[i + 1]) + base);
     } else if (v == image_format::reloc_does_mark) {
 #if MORVAK_DITC
-        image[i] = vm::to_cell(&symbols[7]);
+        image[i] = vm::does_mark(symbols);
 #endif
     } else {
         // k = -v - 2 in 64 bits, so that the most negative cell cannot overflow.
@@ -83,7 +83,7 @@ Cell checksum(Cell* symbols) {
     // The code addresses of the routines and the table's own address fix where the
     // engine's code lies.
     UCell f = 0;
-    for (int k = 0; k < 8; ++k) f = rotate_left(f, 7) ^ static_cast<UCell>(symbols[k]);
+    for (int k = 0; k < vm::first_primitive; ++k) f = rotate_left(f, 7) ^ static_cast<UCell>(symbols[k]);
     f = rotate_left(f, 7) ^ static_cast<UCell>(vm::to_cell(symbols));
     return static_cast<Cell>(f);
 #endif

@@ -42,23 +42,10 @@ Float* FP = nullptr;
 
 namespace {
 
-// The primitive list must be dense and in numeric order, because the table is
-// built from it by position.
-constexpr int listed_numbers[] = {
-#define ROUTINE(number, ident, name) number,
-#define PRIM(number, ident, name, effect) number,
-#include "vm/primitives.def"
-};
-constexpr bool list_is_dense() {
-    int expect = 0;
-    for (int n : listed_numbers) {
-        if (expect == 7) ++expect;
-        if (n != expect) return false;
-        ++expect;
-    }
-    return expect == 327;
-}
-static_assert(list_is_dense(), "vm/primitives.def must list 0-6 and 8-326 in order");
+// With the option that offsets the image, the double-indirect table also starts this
+// far into its block, which holds the table either way.
+constexpr int table_offset_bytes = 88;
+constexpr std::size_t table_block_bytes = table_offset_bytes + table_entries * sizeof(Cell);
 
 Cell* current_table = nullptr;
 
@@ -81,21 +68,22 @@ Cell* primitive_table() { return current_table; }
 Cell engine(Cell* ip_arg, Cell* sp_arg, Cell* rp_arg, Float* fp, Byte* lp) {
     // The labels of all routines and primitives, in table order.
     static void* const labels[table_entries] = {
-#define ROUTINE(number, ident, name) &&L_##ident,
+#define ROUTINE(number, ident, name, meaning) &&L_##ident,
 #include "vm/primitives.def"
-        nullptr,  // entry 7: no routine
-#define PRIM(number, ident, name, effect) &&L_##ident,
+        nullptr,  // the does-mark entry: no routine
+#define PRIM(number, ident, name, effect, meaning) &&L_##ident,
 #include "vm/primitives.def"
         nullptr,  // end mark
     };
 
     if (ip_arg == nullptr) {
 #if MORVAK_DITC
-        // symbols[k] for k >= 8 points at labels[k]; the does mark is &symbols[7].
-        Byte* block = static_cast<Byte*>(std::malloc(1400));
+        // symbols[k] for a primitive k points at labels[k]; the routine entries and
+        // the does-mark entry are copies.
+        Byte* block = static_cast<Byte*>(std::malloc(table_block_bytes));
         if (block == nullptr) std::abort();
-        Cell* table = reinterpret_cast<Cell*>(block + (startup::offset_image ? 88 : 0));
-        for (int k = 0; k < 8; ++k) table[k] = to_cell(labels[k]);
+        Cell* table = reinterpret_cast<Cell*>(block + (startup::offset_image ? table_offset_bytes : 0));
+        for (int k = 0; k < first_primitive; ++k) table[k] = to_cell(labels[k]);
         int k = first_primitive;
         for (; labels[k] != nullptr; ++k) table[k] = to_cell(&labels[k]);
         table[k] = 0;

@@ -1,6 +1,7 @@
 // The inner interpreter and the state it shares with host code.
 #pragma once
 
+#include "vm/table_layout.h"
 #include "vm/types.h"
 
 namespace vm {
@@ -27,7 +28,7 @@ extern Float* FP;
 // The table returned by the last null-ip call of engine (set by the loader).
 Cell* primitive_table();
 
-// What a code-field cell holds for a word executed by code-field routine k (0-6):
+// What a code-field cell holds for a word executed by code-field routine k:
 // the routine's code address (indirect) or the address of its table entry
 // (double-indirect). The same value relocation stores for the values -2 to -8.
 inline Cell code_field_value(Cell* symbols, int k) {
@@ -37,6 +38,9 @@ inline Cell code_field_value(Cell* symbols, int k) {
     return symbols[k];
 #endif
 }
+
+// The does mark of the double-indirect build: the address of the table's empty entry.
+inline Cell does_mark(Cell* symbols) { return to_cell(&symbols[does_mark_entry]); }
 
 // The execution token of primitive k: the address of its table entry, in both builds.
 inline Cell primitive_xt(Cell* symbols, int k) { return to_cell(&symbols[k]); }

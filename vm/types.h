@@ -22,13 +22,6 @@ constexpr Cell float_size = 8;
 constexpr Cell forth_true = -1;
 constexpr Cell forth_false = 0;
 
-// Entries of the primitive table: 0-6 code-field routines, 7 no routine,
-// 8-326 primitives, 327 the terminating 0.
-constexpr int routine_count = 7;
-constexpr int first_primitive = 8;
-constexpr int last_primitive = 326;
-constexpr int table_entries = 328;
-
 // Converts a cell into a pointer of the wanted type and back.
 template <typename T = Cell>
 inline T* to_ptr(Cell c) { return reinterpret_cast<T*>(static_cast<std::uintptr_t>(static_cast<UCell>(c))); }

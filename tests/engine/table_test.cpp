@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "startup/options.h"
@@ -16,9 +17,27 @@ using vm::Cell;
 
 Cell* table() { return vm::to_ptr(vm::engine(nullptr, nullptr, nullptr, nullptr, nullptr)); }
 
+// Entries from the first primitive up to the end mark, counted as relocation counts them.
+int entries_before_end_mark(const Cell* symbols) {
+    int k = vm::first_primitive;
+    while (symbols[k] != 0) ++k;
+    return k;
+}
+
+// The name table is made from the primitive list on its own; the engine's table must
+// end right after the list's last entry.
+void expect_table_follows_the_list(const Cell* symbols) {
+    const vm::PrimitiveInfo& last = vm::primitive_infos[vm::primitive_info_count - 1];
+    EXPECT_EQ(entries_before_end_mark(symbols), last.number + 1);
+    EXPECT_EQ(vm::table_entries, last.number + 2);
+    // Every listed entry but the does-mark entry takes one cell.
+    EXPECT_EQ(vm::primitive_info_count + 2, vm::table_entries);
+}
+
 TEST(Table, LayoutOfTheTable) {
     Cell* symbols = table();
     EXPECT_EQ(symbols, vm::primitive_table());
+    expect_table_follows_the_list(symbols);
     EXPECT_EQ(symbols[7], 0);
     EXPECT_EQ(symbols[vm::table_entries - 1], 0);
     for (int k = 0; k < vm::table_entries - 1; ++k) {
@@ -35,6 +54,19 @@ TEST(Table, LayoutOfTheTable) {
     }
     std::sort(code_addresses.begin(), code_addresses.end());
     EXPECT_EQ(std::adjacent_find(code_addresses.begin(), code_addresses.end()), code_addresses.end());
+}
+
+TEST(Table, NameTableQuotesEveryEntry) {
+    for (int i = 0; i < vm::primitive_info_count; ++i) {
+        const vm::PrimitiveInfo& info = vm::primitive_infos[i];
+        EXPECT_EQ(vm::primitive_info(info.number), &info) << info.ident;
+        EXPECT_EQ(info.effect[0], '(') << info.ident;
+        const std::string meaning = info.meaning;
+        EXPECT_TRUE(meaning.size() > 1 && meaning.back() == '.') << info.ident << ": " << meaning;
+    }
+    EXPECT_EQ(vm::primitive_info(vm::does_mark_entry), nullptr);
+    EXPECT_EQ(vm::primitive_info(vm::table_entries - 1), nullptr);
+    EXPECT_STREQ(vm::primitive_by_name("pick")->meaning, "Copy the item u places below u (0 PICK is DUP); u is not checked.");
 }
 
 TEST(Table, RepeatedCalls) {
@@ -59,7 +91,9 @@ TEST(Table, OffsetImageMovesTheDoubleIndirectTable) {
     startup::offset_image = true;
     Cell* moved = table();
     startup::offset_image = false;
-    // 88 bytes into a 1400-byte block: 22 cells in front of it are the block's.
+    // 88 bytes into its block, which must still hold the whole table (the sanitizer
+    // build faults here when the block is sized apart from the list).
+    expect_table_follows_the_list(moved);
     EXPECT_EQ(moved[vm::table_entries - 1], 0);
     EXPECT_EQ(moved[7], 0);
     Cell* plain = table();

@@ -152,7 +152,7 @@ void CrossCompiler::c_postpone() {
     if (const Word* w = find(name)) {
         xt = w->xt;
         immediate = w->immediate;
-    } else if (const auto* p = vm::primitive_by_name(name.c_str()); p && p->number >= 8) {
+    } else if (const auto* p = vm::primitive_by_name(name.c_str()); p && p->number >= vm::first_primitive) {
         xt = token(token_of(p->number));
     } else {
         throw CompileError("undefined word " + name);

@@ -146,7 +146,7 @@ void CrossCompiler::interpret_word(const std::string& word) {
     if (compiling_) {
         if (auto it = compile_words_.find(key); it != compile_words_.end()) return it->second();
         if (const Word* w = find(key)) return compile_word(*w);
-        if (const auto* p = vm::primitive_by_name(key.c_str()); p && p->number >= 8)
+        if (const auto* p = vm::primitive_by_name(key.c_str()); p && p->number >= vm::first_primitive)
             return image_.comma(token(token_of(p->number)));
         std::vector<Value> number;
         if (!to_number(word, number)) throw CompileError("undefined word " + word);

@@ -102,7 +102,7 @@ void CrossCompiler::w_synonym() {
     Word w;
     if (const Word* o = find(old)) {
         w = *o;
-    } else if (const auto* p = vm::primitive_by_name(old.c_str()); p && p->number >= 8) {
+    } else if (const auto* p = vm::primitive_by_name(old.c_str()); p && p->number >= vm::first_primitive) {
         w.xt = token(token_of(p->number));
     } else {
         throw CompileError("undefined word " + old);
@@ -210,7 +210,7 @@ void CrossCompiler::w_here() { push(offset(image_.here())); }
 void CrossCompiler::w_tick() {
     const std::string name = upper(next_name("'"));
     if (const Word* w = find(name)) return push(w->xt);
-    if (const auto* p = vm::primitive_by_name(name.c_str()); p && p->number >= 8)
+    if (const auto* p = vm::primitive_by_name(name.c_str()); p && p->number >= vm::first_primitive)
         return push(token(token_of(p->number)));
     throw CompileError("undefined word " + name);
 }
