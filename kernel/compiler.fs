@@ -38,10 +38,10 @@ variable last-wid     \ the word list it goes into
 defer exit-hook
 defer end-definition-hook
 
-: : ( "name" -- colon-sys ) header docol-cf cf, ] ;
-: :noname ( -- xt colon-sys ) align last-node 0! docol-cf cf, last-xt @ ] ;
+: : ( "name" -- colon-sys ) header docol-cf cf, fusion-fence ] ;
+: :noname ( -- xt colon-sys ) align last-node 0! docol-cf cf, fusion-fence last-xt @ ] ;
 : ; ( colon-sys -- )
-  exit-hook ['] (exit) compile, end-definition-hook reveal state off ; immediate compile-only
+  exit-hook ['] (exit) compile, end-definition-hook fusion-fence reveal state off ; immediate compile-only
 \ EXIT becomes the immediate word that compiles the primitive, (exit).
 redefine exit
 : exit ( -- ) exit-hook ['] (exit) compile, ; immediate compile-only
@@ -54,7 +54,7 @@ redefine exit
 : variable ( "name" -- ) create 0 , ;
 : 2variable ( "name" -- ) create 0 , 0 , ;
 : constant ( x "name" -- ) header docon-cf cf, , reveal ;
-: value ( x "name" -- ) constant ;
+: value ( x "name" -- ) constant  value-mark last-xt @ cell+ ! ;
 : buffer: ( u "name" -- ) create allot ;
 : defer ( "name" -- ) header dodefer-cf cf, ['] abort , reveal ;
 : +field ( n1 n2 "name" -- n3 ) header dofield-cf cf, over , + reveal ;
@@ -65,7 +65,7 @@ redefine exit
 : (does>) ( -- ) r@ cell+ /does-mark + last-xt @ does-field! ;
 : does> ( -- )
   exit-hook ['] (does>) compile, ['] (exit) compile, end-definition-hook
-  here does-mark! /does-mark allot ; immediate compile-only
+  here does-mark! /does-mark allot fusion-fence ; immediate compile-only
 
 : ' ( "name" -- xt ) parse-name 2dup find-name ?dup if nip nip name>xt else undefined then ;
 : ['] ( "name" -- ) ' lit, ; immediate compile-only
@@ -101,7 +101,7 @@ variable to-kinds
 : string, ( c-addr u -- addr ) here >r dup allot r@ swap move align r> ;
 : (sliteral) ( c-addr u -- )
   dup >r ['] branch compile, here 0 , >r  string,
-  here r@ - r> !  lit, r> lit, ;
+  here r@ - r> !  lit, r> lit, fusion-fence ;
 
 \ S" and S\" at the terminal keep their strings in two alternating buffers.
 create string-buffers 512 allot
@@ -116,7 +116,7 @@ variable string-toggle
 : c" ( "ccc<quote>" -- )
   [char] " parse  ['] branch compile, here >r 0 ,
   here -rot dup c, here over allot swap move align
-  here r@ - r> !  lit, ; immediate
+  here r@ - r> !  lit, fusion-fence ; immediate
 
 \ S\" with the escapes \a \b \e \f \l \m \n \q \r \t \v \z \" \\ \xHH.
 create escape-buffer 256 allot

@@ -4,14 +4,16 @@
 \ it. The LEAVE branches of a loop are chained through their offset cells.
 
 : >mark ( -- orig ) here 0 , ;
-: >resolve ( orig -- ) here over - swap ! ;
+\ A branch target: nothing before it fuses with what follows.
+: branch-target ( -- addr ) fusion-fence here ;
+: >resolve ( orig -- ) branch-target over - swap ! ;
 : <resolve ( dest -- ) here - , ;
 
 : if ( -- orig ) ['] ?branch compile, >mark ; immediate compile-only
 : ahead ( -- orig ) ['] branch compile, >mark ; immediate compile-only
 : then ( orig -- ) >resolve ; immediate compile-only
 : else ( orig1 -- orig2 ) postpone ahead swap >resolve ; immediate compile-only
-: begin ( -- dest ) here ; immediate compile-only
+: begin ( -- dest ) branch-target ; immediate compile-only
 : until ( dest -- ) ['] ?branch compile, <resolve ; immediate compile-only
 : again ( dest -- ) ['] branch compile, <resolve ; immediate compile-only
 : while ( dest -- orig dest ) postpone if swap ; immediate compile-only
@@ -22,8 +24,8 @@ variable leave-list
 : (leave,) ( -- ) here leave-list @ , leave-list ! ;
 : resolve-leaves ( target -- )
   leave-list @ begin ?dup while dup @ >r 2dup - swap ! r> repeat drop ;
-: (do,) ( xt -- leaves dest ) compile, leave-list @ leave-list 0! here ;
-: (?do,) ( xt -- leaves dest ) compile, leave-list @ leave-list 0! (leave,) here ;
+: (do,) ( xt -- leaves dest ) compile, leave-list @ leave-list 0! branch-target ;
+: (?do,) ( xt -- leaves dest ) compile, leave-list @ leave-list 0! (leave,) branch-target ;
 : do ( -- do-sys ) ['] (do) (do,) ; immediate compile-only
 : ?do ( -- do-sys ) ['] (?do) (?do,) ; immediate compile-only
 : +do ( -- do-sys ) ['] (?do-up) (?do,) ; immediate compile-only
@@ -32,7 +34,7 @@ variable leave-list
 : u-do ( -- do-sys ) ['] (?do-down-u) (?do,) ; immediate compile-only
 : for ( -- do-sys ) ['] (for) (do,) ; immediate compile-only
 : (loop,) ( do-sys xt -- )
-  compile, <resolve here ['] unloop compile, resolve-leaves leave-list ! ;
+  compile, <resolve branch-target ['] unloop compile, resolve-leaves leave-list ! ;
 : loop ( do-sys -- ) ['] (loop) (loop,) ; immediate compile-only
 : +loop ( do-sys -- ) ['] (+loop) (loop,) ; immediate compile-only
 : -loop ( do-sys -- ) ['] (loop-down) (loop,) ; immediate compile-only

@@ -21,8 +21,6 @@ variable dp  here-variable dp
 : align ( -- ) here aligned dp ! ;
 : , ( x -- ) here !  4 dp +! ;
 : c, ( char -- ) here c!  1 dp +! ;
-: compile, ( xt -- ) , ;
-: lit, ( x -- ) ['] lit , , ;
 : unused ( -- u ) image-base dup 3 cells + @ + here - ;
 
 : lp@ ( -- addr ) local-addr [ 0 , ] ;

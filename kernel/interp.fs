@@ -17,7 +17,7 @@ variable line-buffer      \ the current file's line buffer
 : file-input? ( -- flag ) source-id 1+ 1 u> ;
 
 : literal ( x -- ) lit, ; immediate compile-only
-: [ ( -- ) state off ; immediate
+: [ ( -- ) state off fusion-fence ; immediate
 : ] ( -- ) state on ;
 
 \ Skip leading white space, take the word, consume one delimiter.

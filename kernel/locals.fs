@@ -250,7 +250,7 @@ redefine do ?do +do u+do -do u-do for leave loop +loop -loop next
     nip compile, <resolve scope-adjust ,  scope-adjust compile-lp+
   else drop compile, <resolve then
   scope-restore  #loops @ 0> if -1 #loops +! then
-  here ['] unloop compile, resolve-leaves leave-list ! ;
+  branch-target ['] unloop compile, resolve-leaves leave-list ! ;
 : loop ( do-sys -- ) ['] (loop) ['] (loop)-lp loop-end ; immediate compile-only
 : +loop ( do-sys -- ) ['] (+loop) ['] (+loop)-lp loop-end ; immediate compile-only
 : -loop ( do-sys -- ) ['] (loop-down) ['] (loop-down)-lp loop-end ; immediate compile-only

@@ -32,6 +32,7 @@
 #include <cstring>
 
 #include "startup/options.h"
+#include "vm/dispatch_profile.h"
 #include "vm/prims/groups.h"
 
 namespace vm {
@@ -56,9 +57,14 @@ unsigned long long executed_primitives = 0;
 struct ExecutedReport {
     ~ExecutedReport() { std::fprintf(stderr, "executed primitives: %llu\n", executed_primitives); }
 } executed_report;
-#define COUNT_DISPATCH() (++executed_primitives)
+#if MORVAK_COUNT >= 2
+// The profiling build also records which primitives follow each other.
+#define COUNT_DISPATCH(code) (++executed_primitives, profile_dispatch(code))
 #else
-#define COUNT_DISPATCH() ((void)0)
+#define COUNT_DISPATCH(code) (++executed_primitives)
+#endif
+#else
+#define COUNT_DISPATCH(code) ((void)0)
 #endif
 
 }  // namespace
@@ -77,6 +83,9 @@ Cell engine(Cell* ip_arg, Cell* sp_arg, Cell* rp_arg, Float* fp, Byte* lp) {
     };
 
     if (ip_arg == nullptr) {
+#if MORVAK_COUNT >= 2
+        profile_labels(labels, table_entries);
+#endif
 #if MORVAK_DITC
         // symbols[k] for a primitive k points at labels[k]; the routine entries and
         // the does-mark entry are copies.
@@ -112,9 +121,9 @@ Cell engine(Cell* ip_arg, Cell* sp_arg, Cell* rp_arg, Float* fp, Byte* lp) {
 
 // Jump to the code of the word whose execution token is in w.
 #if MORVAK_DITC
-#define DISPATCH() do { COUNT_DISPATCH(); goto **reinterpret_cast<void***>(*w); } while (0)
+#define DISPATCH() do { COUNT_DISPATCH(**reinterpret_cast<void***>(*w)); goto **reinterpret_cast<void***>(*w); } while (0)
 #else
-#define DISPATCH() do { COUNT_DISPATCH(); goto *reinterpret_cast<void**>(w)[0]; } while (0)
+#define DISPATCH() do { COUNT_DISPATCH(reinterpret_cast<void**>(w)[0]); goto *reinterpret_cast<void**>(w)[0]; } while (0)
 #endif
 // Fetch the next execution token and run it; the end of every routine and primitive.
 // Stack and instruction pointers are read at an offset and moved afterwards: with

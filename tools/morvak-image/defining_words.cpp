@@ -54,6 +54,9 @@ void CrossCompiler::w_constant() {
 void CrossCompiler::w_value() {
     Value v = pop();
     define(next_name("VALUE"), Kind::value, docon);
+    // The value mark in the code field's second cell keeps the compiler from
+    // folding a value into a literal, as it may a constant.
+    image_.store(words_.back().xt.v + 4, plain(1));
     image_.comma(v);
 }
 

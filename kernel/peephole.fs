@@ -1,0 +1,63 @@
+\ The optimising compiler. COMPILE, and LIT, remember the instruction they
+\ laid down last; the next COMPILE, may fuse with it into one primitive that
+\ does both, rewriting that instruction in place. Only the last instruction
+\ is ever rewritten, so an address taken before it stays valid; the control
+\ words call FUSION-FENCE wherever a branch lands (and definitions start and
+\ end), so that no instruction fuses across a branch target.
+\
+\ An instruction is its head cell and the operand cells after it: LIT x and
+\ the literal forms ( (LIT+) x ) carry the literal, branches their offset.
+\ A fused primitive keeps the operands of both parts in their order:
+\   LIT x +            ->  (LIT+) x
+\   < ?BRANCH off      ->  (<?BRANCH) off
+\   (LIT<) x ?BRANCH   ->  (LIT<?BRANCH) x off
+\ A constant or a variable compiled just before counts as LIT of its value
+\ or its address when that lets it fuse; a VALUE never does (it can change).
+
+variable fusion-at    \ where the last instruction starts; 0: nothing may fuse
+variable fusion-end   \ HERE after it: cells laid down since end its chance
+
+: fusion-fence ( -- ) fusion-at 0! ;
+: instruction-end ( -- ) here fusion-end ! ;
+
+\ The instruction compiled last, if the next one may fuse with it.
+: fusable ( -- addr | 0 )
+  fusion-at @ dup if here fusion-end @ <> if drop 0 then then ;
+
+\ Pairs that fuse: the head of the last instruction, the word compiled after
+\ it, the primitive that does both. SEE shows a fused primitive as its
+\ parts (FUSED-FROM).
+create fusion-rules
+  ' over , ' over , ' 2dup ,
+  0 ,
+
+: fusion ( xt1 xt2 -- xt3 | 0 )
+  fusion-rules begin dup @ while
+    >r over r@ @ = over r@ cell+ @ = and if 2drop r> 2 cells + @ exit then
+    r> 3 cells +
+  repeat nip nip @ ;
+
+\ A VALUE marks the second cell of its code field (CONSTANT leaves it 0).
+: value-mark ( -- x ) 1 ;
+: literal-of ( xt -- x true | false )
+  dup code-field@ [ 2 routine ] literal = if >body true exit then
+  dup code-field@ [ 1 routine ] literal = if
+    dup cell+ @ 0= if >body @ true exit then
+  then drop false ;
+
+\ A constant or variable at addr becomes LIT x if that fuses with xt.
+: as-literal ( xt addr -- )
+  dup @ literal-of 0= if 2drop exit then          ( xt addr x )
+  rot ['] lit swap fusion 0= if 2drop exit then
+  ['] lit rot !  , ;
+
+\ xt fuses with the instruction at addr: flag true when it has.
+: fuse ( xt addr -- flag )
+  2dup as-literal
+  tuck @ swap fusion ?dup 0= if drop false exit then
+  swap !  true ;
+
+: compile, ( xt -- )
+  fusable ?dup if over swap fuse if drop instruction-end exit then then
+  here fusion-at !  ,  instruction-end ;
+: lit, ( x -- ) here fusion-at !  ['] lit , ,  instruction-end ;
