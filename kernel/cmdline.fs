@@ -44,14 +44,14 @@ variable ran
 
 : boot ( c-addr u argv argc -- )
   argc ! argv ! search-path 2!
-  image-base 12 cells + @ image-base 4 cells + @ + 4 - to sp0
+  image-base 12 cells + @ image-base 4 cells + @ + 4 - sp0 !
   \ The engine's guard catches an overflow inside a word; the check between
   \ words keeps a few cells in reserve.
   image-base 12 cells + @ 64 + to sp-limit
-  image-base 14 cells + @ image-base 6 cells + @ + to rp0
-  image-base 13 cells + @ image-base 5 cells + @ + to fp0
-  image-base 15 cells + @ image-base 7 cells + @ + to lp0
-  sp0 sp!  handler 0!
+  image-base 14 cells + @ image-base 6 cells + @ + rp0 !
+  image-base 13 cells + @ image-base 5 cells + @ + fp0 !
+  image-base 15 cells + @ image-base 7 cells + @ + lp0 !
+  sp0 @ sp!  handler 0!
   ['] main catch ?dup if .error 1 (bye) then 0 (bye) ;
 
 boot-entry boot

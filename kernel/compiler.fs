@@ -103,20 +103,27 @@ variable to-kinds
   dup >r ['] branch compile, here 0 , >r  string,
   here r@ - r> !  lit, r> lit, fusion-fence ;
 
-\ S" and S\" at the terminal keep their strings in two alternating buffers.
+\ S", S\" and C" at the terminal keep their strings in two alternating
+\ buffers.
 create string-buffers 512 allot
 variable string-toggle
+: next-string-buffer ( -- c-addr )
+  string-toggle @ 256 * string-buffers +  string-toggle @ 1 xor string-toggle ! ;
 : transient ( c-addr u -- c-addr' u )
-  string-toggle @ 256 * string-buffers +  string-toggle @ 1 xor string-toggle !
-  >r 255 min r@ swap dup >r move r> r> swap ;
+  next-string-buffer >r 255 min r@ swap dup >r move r> r> swap ;
+\ A counted string holds at most 255 characters.
+: ?counted ( c-addr u -- c-addr u ) dup 255 > if -18 throw then ;
+: transient-counted ( c-addr u -- c-addr' ) ?counted next-string-buffer dup >r place r> ;
 : s" ( "ccc<quote>" -- c-addr u )
   [char] " parse state @ if (sliteral) else transient then ; immediate
 : ." ( "ccc<quote>" -- )
   [char] " parse state @ if (sliteral) ['] type compile, else type then ; immediate
-: c" ( "ccc<quote>" -- )
-  [char] " parse  ['] branch compile, here >r 0 ,
+: (cliteral) ( c-addr u -- )
+  ?counted ['] branch compile, here >r 0 ,
   here -rot dup c, here over allot swap move align
-  here r@ - r> !  lit, fusion-fence ; immediate
+  here r@ - r> !  lit, fusion-fence ;
+: c" ( "ccc<quote>" -- c-addr )
+  [char] " parse state @ if (cliteral) else transient-counted then ; immediate
 
 \ S\" with the escapes \a \b \e \f \l \m \n \q \r \t \v \z \" \\ \xHH.
 create escape-buffer 256 allot

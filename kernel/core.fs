@@ -8,11 +8,12 @@
 
 : image-base ( -- addr ) [ origin ] literal ;
 
-\ The stack bases, set by the boot code from the image header.
-0 value sp0   \ SP@ of an empty data stack
-0 value rp0
-0 value fp0
-0 value lp0
+\ The stack bases, set by the boot code from the image header. They are
+\ variables, so that programs can reset a stack with sp0 @ sp! and the like.
+variable sp0   \ SP@ of an empty data stack
+variable rp0
+variable fp0
+variable lp0
 0 value sp-limit   \ below it the data stack is about to overflow
 
 variable dp  here-variable dp
@@ -24,7 +25,7 @@ variable dp  here-variable dp
 : unused ( -- u ) image-base dup 3 cells + @ + here - ;
 
 : lp@ ( -- addr ) local-addr [ 0 , ] ;
-: depth ( -- n ) sp@ sp0 swap - 4 / ;
+: depth ( -- n ) sp@ sp0 @ swap - 4 / ;
 
 : s>d ( n -- d ) dup 0< ;
 : dabs ( d -- ud ) dup 0< if dnegate then ;

@@ -2,6 +2,8 @@
 \ primitives.
 
 : key ( -- char ) 0 console-key ;
+\ Milliseconds of the microsecond clock, modulo 2^32: for measuring times.
+: ms@ ( -- u ) usec-clock 0 1000 um/mod drop 1000 um/mod nip ;
 : key? ( -- flag ) 0 console-key? ;
 \ EKEY decodes the terminal's escape sequences of the cursor and function
 \ keys into key codes with bit 30 set; other keys come as their characters.

@@ -6,7 +6,9 @@
 : s>f ( n -- ) ( F: -- r ) s>d d>f ;
 : f>s ( -- n ) ( F: r -- ) f>d drop ;
 : ftrunc ( F: r1 -- r2 ) fdup f0< if fnegate floor fnegate else floor then ;
-: fdepth ( -- +n ) fp0 fp@ - 3 rshift ;
+: fdepth ( -- +n ) fp0 @ fp@ - 3 rshift ;
+
+8 constant float   \ the size of a float in address units
 
 : sfloat+ ( sf-addr1 -- sf-addr2 ) 4 + ;
 : dfloat+ ( df-addr1 -- df-addr2 ) 8 + ;
@@ -54,47 +56,47 @@ fvalue-kind to-kinds !
     f~a f! f- fabs f~a f@ f<
   then ;
 
-\ >FLOAT as the standard has it, on top of the primitive: a string of
-\ blanks is zero, an exponent may be a bare sign (1.5+3 is 1.5E+3), and the
-\ exponent's digits may be missing after its sign (1.5E+ is 1.5). The
-\ primitive's conversion knows neither form, so the text goes to it with an
-\ E put in front of such a sign and without a sign that ends it.
-: all-blank? ( c-addr u -- flag ) bl skip nip 0= ;
+\ Digits and signs, for >FLOAT and the float literals.
+: starts-with-digit? ( c-addr u -- flag ) if c@ [char] 0 - 10 u< else drop false then ;
+: digit-run ( c-addr u -- c-addr' u' n )
+  0 >r begin 2dup starts-with-digit? while 1 /string r> 1+ >r repeat r> ;
 : sign? ( char -- flag ) dup [char] + = swap [char] - = or ;
-: sign-exponent-at ( c-addr u -- k | 0 )
-  dup 2 < if 2drop 0 exit then
-  1 ?do
-    dup i + c@ sign?
-    over i + 1- c@ dup [char] 0 - 10 u< swap [char] . = or and
-    if drop i unloop exit then
-  loop drop 0 ;
-create float-text 80 allot
-variable #float-text
-: float-text+ ( c-addr u -- )
-  dup >r float-text #float-text @ + swap move  r> #float-text +! ;
-: float-text-last ( i -- char ) #float-text @ swap - float-text + c@ ;
+: skip-sign ( c-addr u -- c-addr' u' ) dup if over c@ sign? if 1 /string then then ;
+\ >FLOAT takes the standard's syntax and nothing else: a significand of
+\ [sign] digits [. [digits]] or [sign] . digits, then an optional exponent
+\ (E, e, D or d with an optional sign, or a sign alone) whose digits may be
+\ missing (1E, 1.5+3 and 3+ are numbers). A string of blanks is zero. The
+\ primitive converts the checked text: the significand alone when the
+\ exponent has no digits, a copy with an E put in when the exponent is a sign.
+: all-blank? ( c-addr u -- flag ) bl skip nip 0= ;
+: e-char? ( char -- flag ) 32 or dup [char] e = swap [char] d = or ;
+: float-significand ( c-addr u -- c-addr' u' n )   \ n: its digits
+  skip-sign digit-run >r
+  dup if over c@ [char] . = if 1 /string digit-run r> + >r then then r> ;
+: exponent-end ( c-addr u -- n true | false )   \ digits and nothing after
+  digit-run >r nip 0= dup if r> swap else rdrop then ;
+: float-exponent ( c-addr u -- n sign-form? true | false )
+  over c@ e-char? if 1 /string skip-sign exponent-end if false true else false then exit then
+  over c@ sign? if 1 /string exponent-end if true true else false then exit then
+  2drop false ;
+\ The string with an E after its first k characters, in a new block a.
+: e-inserted ( c-addr u k a -- a u+1 )
+  dup >r 1+ swap >r  over >r  swap move  r> r> r>   ( u k a )
+  dup 1+ over 3 pick move  tuck + [char] E swap c!  swap 1+ ;
+: convert-with-e ( c-addr u k -- flag ) ( F: -- r | )
+  over 1+ allocate throw dup >r e-inserted >float  r> free drop ;
 redefine >float
 : >float ( c-addr u -- true | false ) ( F: -- r | )
   2dup all-blank? if 2drop 0 s>f true exit then
-  dup 78 > if >float exit then
-  0 #float-text !
-  2dup sign-exponent-at ?dup if
-    >r over r@ float-text+  s" E" float-text+  r> /string
-  then float-text+
-  #float-text @ 2 < 0= if
-    1 float-text-last sign?  2 float-text-last 32 or dup [char] e = swap [char] d = or
-    and if -1 #float-text +! then
-  then
-  float-text #float-text @ >float ;
+  2dup float-significand 0= if 2drop 2drop false exit then   ( c-addr u rest u-rest )
+  dup 0= if 2drop >float exit then
+  dup >r float-exponent 0= if rdrop 2drop false exit then    ( c-addr u n sign-form? )
+  over 0= if 2drop r> - >float exit then
+  nip if r> over swap - convert-with-e else rdrop >float then ;
 
 \ Float literals: [sign] digits [. [digits]] E|e [sign] [digits], recognised
 \ only while BASE is decimal. The integer and double conversions run first,
 \ so "1.5" never gets here and stays a double.
-: starts-with-digit? ( c-addr u -- flag ) if c@ [char] 0 - 10 u< else drop false then ;
-: digit-run ( c-addr u -- c-addr' u' n )
-  0 >r begin 2dup starts-with-digit? while 1 /string r> 1+ >r repeat r> ;
-: skip-sign ( c-addr u -- c-addr' u' )
-  dup if over c@ dup [char] + = swap [char] - = or if 1 /string then then ;
 : float-syntax? ( c-addr u -- flag )
   base @ 10 <> if 2drop false exit then
   skip-sign digit-run 0= if 2drop false exit then
@@ -130,10 +132,15 @@ variable represent-exp   \ the decimal exponent REPRESENT gave
 : .ftext ( sign -- )
   ftext rot if over c@ [char] - <> if [char] - emit then then type ;
 
+\ REPRESENT calls -0 not negative (it is not less than zero), but it is
+\ printed with its sign, as the C library prints it.
+create sign-probe 8 allot
+: negative-zero? ( -- flag ) ( F: r -- r )
+  fdup f0= if fdup sign-probe f! sign-probe cell+ @ 0< else false then ;
 : float-digits ( F: r -- ) ( -- sign special? )
-  fdigits 64 0 fill
+  fdigits 64 0 fill  negative-zero? >r
   special? if 16 else #fdigits then  fdigits swap represent ( n sign ok )
-  rot represent-exp !  0= ;
+  rot represent-exp !  swap r> or swap  0= ;
 
 \ Significant digits left after dropping trailing zeros.
 : trimmed ( -- u )

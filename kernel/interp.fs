@@ -56,8 +56,8 @@ defer number-fallback ( c-addr u -- flag )
 ' (no-fallback) is number-fallback
 
 : ?stack ( -- )
-  sp@ sp0 u> if sp0 sp! -4 throw then
-  sp@ sp-limit u< if sp0 sp! -3 throw then ;
+  sp@ sp0 @ u> if sp0 @ sp! -4 throw then
+  sp@ sp-limit u< if sp0 @ sp! -3 throw then ;
 
 : interpret-number ( d -- )
   dpl @ 0< if drop state @ if lit, then exit then

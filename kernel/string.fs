@@ -3,6 +3,10 @@
 
 : blank ( c-addr u -- ) bl fill ;
 
+\ Case of the ASCII letters; every other character stays as it is.
+synonym toupper to-upper
+: tolower ( char -- char' ) dup [char] A [char] Z 1+ within if 32 or then ;
+
 \ SEARCH compares the pattern with every position that leaves room for it.
 : search ( c-addr1 u1 c-addr2 u2 -- c-addr3 u3 flag )
   dup 0= if 2drop true exit then
@@ -17,6 +21,7 @@
 
 \ Substitutions made by REPLACES live in allocated memory, one node each:
 \ link, text address, text length, then the name as a counted string.
+\ Their names are found regardless of case, as the names of words are.
 variable substitutions  0 substitutions !
 : sub-text ( node -- a-addr ) cell+ ;
 : sub-name ( node -- c-addr u ) 3 cells + count ;
@@ -24,7 +29,7 @@ variable substitutions  0 substitutions !
 : find-substitution ( c-addr u -- node | 0 )
   substitutions @
   begin dup while
-    >r 2dup r@ sub-name compare 0= if 2drop r> exit then
+    >r 2dup r@ sub-name istr= if 2drop r> exit then
     r> @
   repeat nip nip ;
 
@@ -54,7 +59,7 @@ variable sub-out   variable sub-room   variable sub-overflow
     over c@ [char] % = if drop nip over - exit then  1 /string
   repeat 2drop 2drop 0 0 ;
 
-: substitute ( c-addr1 u1 c-addr2 u2 -- c-addr2 u3 n )
+: (substitute) ( c-addr1 u1 c-addr2 u2 -- c-addr2 u3 n )
   over sub-out ! sub-room ! false sub-overflow !  0 >r   ( c-addr1 u1 c-addr2 )
   -rot
   begin dup while
@@ -75,6 +80,16 @@ variable sub-out   variable sub-room   variable sub-overflow
     then
   repeat 2drop
   sub-out @ over -  r>  sub-overflow @ if drop -1 then ;
+
+\ The result is written as the source is read, so a destination that
+\ overlaps the source works from a copy of it.
+: overlap? ( c-addr1 u1 c-addr2 u2 -- flag )
+  >r >r over + r> tuck u> -rot r> + u< and ;
+: substitute-copy ( c-addr1 u1 c-addr2 u2 -- c-addr2 u3 n )
+  2swap dup allocate ?dup if nip nip nip nip 0 swap exit then  ( c-addr2 u2 c-addr1 u1 a )
+  dup >r swap dup >r move  r> r@ swap  2swap (substitute)  r> free drop ;
+: substitute ( c-addr1 u1 c-addr2 u2 -- c-addr2 u3 n )
+  2over 2over overlap? if substitute-copy else (substitute) then ;
 
 : unescape ( c-addr1 u1 c-addr2 -- c-addr2 u2 )
   dup 2swap over + swap ?do   ( c-addr2 dest )

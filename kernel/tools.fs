@@ -45,6 +45,11 @@ variable nt-found
     8 + @
   repeat ;
 
+\ The names other systems give these: >NAME finds the header of an xt (0 when
+\ it has none), .ID shows a header's name and a space.
+: >name ( xt -- nt | 0 ) xt>name ;
+: .id ( nt -- ) name>string type space ;
+
 : .name ( xt -- ) dup xt>name ?dup if nip name>string type space else [char] $ emit base @ >r hex u. r> base ! then ;
 
 \ SEE: the kind of word, and for colon definitions and does-code the
@@ -150,6 +155,11 @@ variable nr-return
   r> 1- line# ! refill drop r> >in ! false ;
 
 : accept ( c-addr +n1 -- +n2 ) read-terminal-line drop ;
+
+\ A named word list: executing the name puts it first in the search order.
+: vocabulary ( "name" -- )
+  wordlist create dup ,  last-nt @ swap 12 + !
+  does> @  #order @ 0= if 1 #order ! then  context ! ;
 
 : .wid ( wid -- ) dup 12 + @ ?dup if nip name>string type space else u. then ;
 : order ( -- )

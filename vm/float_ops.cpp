@@ -28,7 +28,8 @@ Represented represent(Float r, Byte* dest, UCell u) {
     UCell len = static_cast<UCell>(std::strlen(digits));
     if (len > u) len = u;
     std::memcpy(dest, digits, len);
-    // Past the 63 digits a finite value continues with zeros; the text of an
+    // Past the digits ecvt keeps a finite value continues with zeros (exactly: a
+    // double has fewer significant digits than that); the text of an
     // infinity or a NaN is padded with blanks. Never more than u characters.
     std::memset(dest + len, finite ? '0' : ' ', u - len);
     Represented out;

@@ -1,9 +1,12 @@
-// REPRESENT and the digit routine under it: half-up rounding on the remainder, the
-// carry that adds a digit, zero, u = 0, infinities and NaNs, counts above the 63
-// digits the routine keeps, and the first digit next to powers of ten.
+// REPRESENT and the digit routine under it: the exact digits of the binary value,
+// rounded half to even, compared with the C library's %e on a large sample; the
+// carry that adds a digit, zero, u = 0, infinities and NaNs, long digit counts, and
+// the first digit next to powers of ten.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "float_support.h"
@@ -22,8 +25,11 @@ struct Case {
 };
 
 const Case cases[] = {
-    {2.5, 1, "3", 1, false, true},
-    {-1.25, 2, "13", 1, true, true},
+    {2.5, 1, "2", 1, false, true},                    // a tie goes to the even digit
+    {3.5, 1, "4", 1, false, true},
+    {-1.25, 2, "12", 1, true, true},
+    {0.125, 2, "12", 0, false, true},
+    {0.3, 17, "29999999999999999", 0, false, true},   // the double just below 0.3
     {9.96, 2, "10", 2, false, true},                  // the carry adds a digit
     {9.99, 2, "10", 2, false, true},
     {9.5, 1, "1", 2, false, true},                   // "10" cut to one digit
@@ -101,31 +107,9 @@ TEST(Represent, InfinityAndNaNGiveTextAndNoDigits) {
     }
 }
 
-TEST(Represent, CountsAboveSixtyThreeFillWithZeros) {
-    test::Machine m;
-    for (Cell u : {63, 64, 65, 100, 300}) {
-        for (double r : {0.5, 1.0 / 3, -123.25, 0.0}) {
-            Stored s = represent(m, r, u);
-            SCOPED_TRACE(show(r) + " u=" + std::to_string(u));
-            EXPECT_TRUE(s.beyond_intact);
-            ASSERT_EQ(s.text.size(), static_cast<std::size_t>(u));
-            for (char c : s.text) ASSERT_TRUE(c >= '0' && c <= '9') << s.text;
-            EXPECT_EQ(s.text.substr(63), std::string(u - 63, '0'));
-            // The digits the routine keeps are the same as for u = 63.
-            Stored keep = represent(m, r, 63);
-            EXPECT_EQ(s.text.substr(0, 63), keep.text);
-            EXPECT_EQ(s.result.data, keep.result.data);
-        }
-    }
-    Stored third = represent(m, 1.0 / 3, 64);
-    EXPECT_EQ(third.text.substr(0, 16), "3333333333333333");
-    Stored half = represent(m, 0.5, 70);
-    EXPECT_EQ(half.text, "5" + std::string(69, '0'));
-}
-
 // The true leading digits of x: printf converts the exact binary value.
 std::string printf_digits(double x, int ndigit, int& decpt) {
-    char text[128];
+    char text[1024];
     std::snprintf(text, sizeof text, "%.*e", ndigit - 1, x);
     std::string digits;
     const char* p = text;
@@ -133,6 +117,30 @@ std::string printf_digits(double x, int ndigit, int& decpt) {
         if (*p >= '0' && *p <= '9') digits += *p;
     decpt = std::atoi(p + 1) + 1;
     return digits;
+}
+
+TEST(Represent, LongCountsAreExactThenZeros) {
+    // A double has at most 767 significant digits: up to there the digits are those
+    // of printf, after them zeros.
+    test::Machine m;
+    for (Cell u : {63, 64, 65, 100, 300, 767, 800, 1000}) {
+        for (double r : {0.5, 1.0 / 3, -123.25, 0.0, 4.9406564584124654e-324, 2.2250738585072009e-308,
+                         1.7976931348623157e308}) {
+            Stored s = represent(m, r, u);
+            SCOPED_TRACE(show(r) + " u=" + std::to_string(u));
+            EXPECT_TRUE(s.beyond_intact);
+            ASSERT_EQ(s.text.size(), static_cast<std::size_t>(u));
+            int decpt;
+            std::string want = printf_digits(r, std::min<int>(u, 780), decpt);
+            want.resize(static_cast<std::size_t>(u), '0');
+            EXPECT_EQ(s.text, want);
+            if (r != 0) {
+                EXPECT_EQ(s.result.data[1], decpt);
+            }
+        }
+    }
+    Stored half = represent(m, 0.5, 70);
+    EXPECT_EQ(half.text, "5" + std::string(69, '0'));
 }
 
 // Every power of ten from 1E-300 to 1E300 (the double nearest to it, which may lie
@@ -200,7 +208,7 @@ TEST(Ecvt, LeadingNinesAreKeptBelowAPowerOfTen) {
 
 TEST(Ecvt, CountsAreClampedAndZeroHasExponentZero) {
     int decpt, sign;
-    std::string digits = vm::ecvt(0.25, 100, &decpt, &sign);
+    std::string digits = vm::ecvt(0.25, vm::ecvt_max_digits + 100, &decpt, &sign);
     EXPECT_EQ(digits.size(), static_cast<std::size_t>(vm::ecvt_max_digits));
     EXPECT_EQ(digits.substr(0, 3), "250");
     EXPECT_EQ(decpt, 0);
@@ -208,9 +216,9 @@ TEST(Ecvt, CountsAreClampedAndZeroHasExponentZero) {
     EXPECT_STREQ(vm::ecvt(-0.0, 3, &decpt, &sign), "000");
     EXPECT_EQ(decpt, 0);
     EXPECT_EQ(sign, 0);
-    EXPECT_STREQ(vm::ecvt(2.5, 1, &decpt, &sign), "3");
+    EXPECT_STREQ(vm::ecvt(2.5, 1, &decpt, &sign), "2");   // ties to even
     EXPECT_EQ(decpt, 1);
-    EXPECT_STREQ(vm::ecvt(1.25, 2, &decpt, &sign), "13");
+    EXPECT_STREQ(vm::ecvt(1.25, 2, &decpt, &sign), "12");
     EXPECT_STREQ(vm::ecvt(9.96, 2, &decpt, &sign), "10");
     EXPECT_EQ(decpt, 2);
     EXPECT_STREQ(vm::ecvt(-infinity, 8, &decpt, &sign), "Inf");
@@ -218,3 +226,60 @@ TEST(Ecvt, CountsAreClampedAndZeroHasExponentZero) {
 }
 
 }  // namespace
+
+// Doubles of every kind: random bit patterns (normal and subnormal), powers of ten
+// and their neighbours, and values that lie exactly halfway between two shorter
+// decimals (an odd integer times a power of two: 2.5, 0.125, 1.5E-5 as a double ...).
+std::vector<double> sample() {
+    std::mt19937_64 rng(20261222);
+    std::vector<double> xs = near_powers_of_ten();
+    while (xs.size() < 5000) {
+        double x = std::bit_cast<double>(rng() & 0x7fffffffffffffffULL);
+        if (std::isfinite(x)) xs.push_back(x);
+    }
+    for (int k = 0; k < 1000; ++k) xs.push_back(std::bit_cast<double>(rng() & 0x000fffffffffffffULL));
+    for (int k = 0; k < 2000; ++k) {
+        double odd = static_cast<double>((rng() % 2000001) * 2 + 1);
+        xs.push_back(std::ldexp(odd, static_cast<int>(rng() % 80) - 60));
+    }
+    for (double x : {5e-324, 1e-323, 2.2250738585072014e-308, 1.7976931348623157e308, 0.5, 1.5, 2.5,
+                     1e22, 1e23, 9007199254740993.0, 0.3, 0.1})
+        xs.push_back(x);
+    return xs;
+}
+
+TEST(Ecvt, MatchesTheCLibraryAtEveryPrecision) {
+    std::vector<int> precisions;
+    for (int p = 1; p <= 40; ++p) precisions.push_back(p);
+    for (int p : {50, 63, 64, 100, 200}) precisions.push_back(p);
+    int failures = 0;
+    for (double x : sample()) {
+        for (int ndigit : precisions) {
+            int want_decpt;
+            std::string want = printf_digits(x, ndigit, want_decpt);
+            int decpt, sign;
+            std::string digits = vm::ecvt(x, ndigit, &decpt, &sign);
+            if (digits != want || decpt != want_decpt) {
+                ADD_FAILURE() << show(x) << " ndigit=" << ndigit << ": " << digits << " e" << decpt
+                              << ", printf " << want << " e" << want_decpt;
+                if (++failures > 20) return;
+            }
+        }
+    }
+}
+
+TEST(Represent, MatchesTheCLibraryThroughThePrimitive) {
+    test::Machine m;
+    std::vector<double> xs = sample();
+    for (std::size_t k = 0; k < xs.size(); k += 7) {
+        for (Cell u : {1, 2, 15, 16, 17, 18, 25}) {
+            double x = k % 2 ? -xs[k] : xs[k];
+            Stored s = represent(m, x, u);
+            int decpt;
+            std::string want = printf_digits(x, u, decpt);
+            SCOPED_TRACE(show(x) + " u=" + std::to_string(u));
+            ASSERT_EQ(s.text, want);
+            ASSERT_EQ(s.result.data, std::vector<Cell>({77, decpt, x < 0 ? -1 : 0, -1}));
+        }
+    }
+}

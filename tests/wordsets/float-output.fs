@@ -20,7 +20,8 @@ precision . cr
 -1.5e-7 fs. cr
 0e fs. cr
 
-\ Rounding half up on the decimal remainder, and carries.
+\ Rounding to nearest on the exact binary value, a tie to the even digit
+\ (1.25 is exact), and carries.
 2 set-precision
 1.25e f. cr
 1.25e fs. cr
@@ -53,6 +54,7 @@ precision . cr
 17 set-precision
 0.1e fs. cr
 1e 3e f/ fs. cr
+0.3e fs. cr
 
 \ Infinities and NaNs.
 15 set-precision
@@ -62,6 +64,13 @@ precision . cr
 1e 0e f/ fs. cr
 -1e 0e f/ fe. cr
 0e 0e f/ fs. cr
+
+\ Negative zero keeps its sign; the 16th and 17th digits are exact.
+-0e f. cr
+-0e fs. cr
+-0e fe. cr
+0.3e fs. cr
+2e-1 f. cr
 
 \ The float stack display.
 f.s cr

@@ -60,6 +60,19 @@ T{ s" Alice" s" name" replaces -> }T
 T{ s" %name%" subbuf 80 substitute s" Alice" s=? -> true 1 }T
 \ A destination that is too small gives a negative count.
 T{ s" Hello %name%" subbuf 5 substitute nip nip 0< -> true }T
+\ Substitution names are found regardless of case.
+T{ s" three" s" MAC3" replaces -> }T
+T{ s" %mac3% %Mac3%" subbuf 80 substitute s" three three" s=? -> true 2 }T
+T{ s" 3" s" mac3" replaces -> }T
+T{ s" %MAC3%" subbuf 80 substitute s" 3" s=? -> true 1 }T
+\ A destination that overlaps the source: the same address, after it, before it.
+T{ s" qzyxwvut" s" x" replaces -> }T
+: $overlap s" %x%ab%%" ;
+: place-source ( offset -- c-addr u ) subbuf + >r $overlap r@ swap move r> $overlap nip ;
+T{ 0 place-source subbuf 20 substitute s" qzyxwvutab%" s=? -> true 1 }T
+T{ 0 place-source subbuf 2 + 20 substitute s" qzyxwvutab%" s=? -> true 1 }T
+T{ 10 place-source subbuf 20 substitute s" qzyxwvutab%" s=? -> true 1 }T
+T{ 0 place-source subbuf 5 + 20 substitute s" qzyxwvutab%" s=? -> true 1 }T
 
 T{ s" 5% of 10%" subbuf unescape s" 5%% of 10%%" s= -> true }T
 T{ s" none" subbuf unescape s" none" s= -> true }T
