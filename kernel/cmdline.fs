@@ -42,15 +42,18 @@ variable ran
 
 : main ( -- ) do-args ran @ if 0 (bye) then start-prompt ;
 
+\ The end of a stack area, from the header cells of its base and its size.
+: stack-end ( base-offset size-offset -- addr ) image-cell swap image-cell + ;
+
 : boot ( c-addr u argv argc -- )
   argc ! argv ! search-path 2!
-  image-base 12 cells + @ image-base 4 cells + @ + 4 - sp0 !
+  image-data-stack-base image-data-stack-size stack-end 4 - sp0 !
   \ The engine's guard catches an overflow inside a word; the check between
   \ words keeps a few cells in reserve.
-  image-base 12 cells + @ 64 + to sp-limit
-  image-base 14 cells + @ image-base 6 cells + @ + rp0 !
-  image-base 13 cells + @ image-base 5 cells + @ + fp0 !
-  image-base 15 cells + @ image-base 7 cells + @ + lp0 !
+  image-data-stack-base image-cell 64 + to sp-limit
+  image-return-stack-base image-return-stack-size stack-end rp0 !
+  image-fp-stack-base image-fp-stack-size stack-end fp0 !
+  image-locals-stack-base image-locals-stack-size stack-end lp0 !
   sp0 @ sp!  handler 0!
   ['] main catch ?dup if .error 1 (bye) then 0 (bye) ;
 

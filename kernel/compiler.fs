@@ -9,7 +9,7 @@ variable last-wid     \ the word list it goes into
 \ A hash node is laid down in front of each header, so that a word's body
 \ can follow its code field directly.
 : (header) ( c-addr u -- )
-  dup 0= if -16 throw then  dup 31 > if -19 throw then
+  dup 0= if -16 throw then  dup name-max-length > if -19 throw then
   align here last-node !  0 , 0 ,
   current @ last-wid !
   here last-nt !  last-wid @ @ ,
@@ -18,7 +18,7 @@ variable last-wid     \ the word list it goes into
 \ Makes the newest definition findable: into its list and its hash chain.
 : reveal ( -- )
   last-node @ ?dup 0= if exit then
-  last-nt @ swap cell+ !
+  last-nt @ swap node-header + !
   last-nt @ dup last-wid @ !
   name>string last-wid @ wid-bucket
   dup @ last-node @ !  last-node @ swap !
@@ -45,9 +45,11 @@ defer end-definition-hook
 \ EXIT becomes the immediate word that compiles the primitive, (exit).
 redefine exit
 : exit ( -- ) exit-hook ['] (exit) compile, ; immediate compile-only
-: immediate ( -- ) last-nt @ cell+ dup c@ $20 or swap c! ;
+\ Sets a flag in the newest definition's count byte.
+: name-flag! ( u -- ) last-nt @ name-count + dup c@ rot or swap c! ;
+: immediate ( -- ) name-immediate name-flag! ;
 \ A word whose interpretation semantics are undefined: interpreting it is an error.
-: compile-only ( -- ) last-nt @ cell+ dup c@ $80 or swap c! ;
+: compile-only ( -- ) name-compile-only name-flag! ;
 : recurse ( -- ) last-xt @ compile, ; immediate compile-only
 
 : create ( "name" -- ) header dovar-cf cf, reveal ;

@@ -7,6 +7,8 @@
 4 constant cell
 
 : image-base ( -- addr ) [ origin ] literal ;
+\ A cell of the image header, by its offset (IMAGE-DATA-STACK-BASE ...).
+: image-cell ( offset -- x ) image-base + @ ;
 
 \ The stack bases, set by the boot code from the image header. They are
 \ variables, so that programs can reset a stack with sp0 @ sp! and the like.
@@ -22,7 +24,7 @@ variable dp  here-variable dp
 : align ( -- ) here aligned dp ! ;
 : , ( x -- ) here !  4 dp +! ;
 : c, ( char -- ) here c!  1 dp +! ;
-: unused ( -- u ) image-base dup 3 cells + @ + here - ;
+: unused ( -- u ) image-base image-dictionary-size image-cell + here - ;
 
 : lp@ ( -- addr ) local-addr [ 0 , ] ;
 : depth ( -- n ) sp@ sp0 @ swap - 4 / ;

@@ -12,8 +12,8 @@ build-current environment-wordlist
 : max-u -1 ;
 : max-d -1 $7fffffff ;
 : max-ud -1 -1 ;
-: return-stack-cells image-base 6 cells + @ 4 / ;
-: stack-cells image-base 4 cells + @ 4 / ;
+: return-stack-cells image-return-stack-size image-cell 4 / ;
+: stack-cells image-data-stack-size image-cell 4 / ;
 : core true ;
 : core-ext true ;
 : exception true ;

@@ -180,6 +180,6 @@ create max-float-bits  -1 , $7fefffff ,
 build-current environment-wordlist
 : floating true ;
 : floating-ext true ;
-: floating-stack ( -- n ) image-base 5 cells + @ 8 / ;
+: floating-stack ( -- n ) image-fp-stack-size image-cell 8 / ;
 : max-float ( F: -- r ) max-float-bits f@ ;
 build-current forth-wordlist

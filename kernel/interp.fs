@@ -46,7 +46,7 @@ create word-buffer 258 allot
 2variable word-pos
 create err-word 34 allot
 create err-subject 258 allot   \ the file an ior is about
-: undefined ( c-addr u -- ) 31 min err-word place -13 throw ;
+: undefined ( c-addr u -- ) name-max-length min err-word place -13 throw ;
 
 : (no-local) ( c-addr u -- c-addr u false ) false ;
 defer find-local ( c-addr u -- c-addr u false | true )
@@ -70,7 +70,7 @@ defer number-fallback ( c-addr u -- flag )
     nip nip state @ if
       dup name>xt swap immediate? if execute else compile, then exit
     then
-    dup cell+ c@ $80 and if name>string 31 min err-word place -14 throw then
+    dup name-flags name-compile-only and if name>string err-word place -14 throw then
     name>xt execute exit
   then
   2dup number? if 2nip interpret-number exit then

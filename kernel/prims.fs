@@ -1,6 +1,6 @@
 \ The first word list, with a header for every primitive of the engine.
 \ A primitive has no code field in the dictionary: its header carries its
-\ execution token in the cell after the name (the alias flag, $40).
+\ execution token in the cell after the name (the flag NAME-ALIAS).
 
 10 hashed-wordlist forth-wordlist
 

@@ -2,9 +2,10 @@
 \ its structure) is: the newest header, the width of its hash key in bits,
 \ the link to the word list made before it, its name header (or 0), then the
 \ hash table: one chain of two-cell nodes (next node, header) per key.
-\ Headers are linked newest first; a header is: link, count byte (length in
-\ bits 0-4, $20 immediate, $40 alias: the xt is in the cell after the name,
-\ $80 compile only), the name, padding, then the code field.
+\ Headers are linked newest first; a header is: link, count byte (the length
+\ under NAME-LENGTH-MASK and the flags NAME-IMMEDIATE, NAME-ALIAS: the xt is in
+\ the cell after the name, NAME-COMPILE-ONLY), the name, padding, then the
+\ code field. The WORDLIST-, NAME- and NODE- offsets are the builder's.
 
 variable current
 variable voc-link
@@ -15,14 +16,15 @@ forth-wordlist voc-link !
 forth-wordlist context !
 1 #order !
 
-: wid-bucket ( c-addr u wid -- a-addr ) >r r@ cell+ @ string-hash cells r> 16 + + ;
+: wid-bucket ( c-addr u wid -- a-addr ) >r r@ wordlist-bits + @ string-hash cells r> wordlist-chains + + ;
 : search-nt ( c-addr u wid -- nt | 0 ) >r 2dup r> wid-bucket @ (find-hashed) ;
 
-: name>string ( nt -- c-addr u ) cell+ count 31 and ;
+: name-flags ( nt -- u ) name-count + c@ ;
+: name>string ( nt -- c-addr u ) name-count + count name-length-mask and ;
 : name>xt ( nt -- xt )
-  dup cell+ c@ dup >r 31 and + 5 + aligned r> $40 and if @ then ;
+  dup name-flags dup >r name-length-mask and + name-chars + aligned r> name-alias and if @ then ;
 : name>interpret ( nt -- xt ) name>xt ;
-: immediate? ( nt -- flag ) cell+ c@ $20 and 0<> ;
+: immediate? ( nt -- flag ) name-flags name-immediate and 0<> ;
 : name>compile ( nt -- xt1 xt2 )
   dup name>xt swap immediate? if ['] execute else ['] compile, then ;
 
@@ -35,8 +37,8 @@ forth-wordlist context !
   search-nt dup if dup name>xt swap immediate? if 1 else -1 then then ;
 
 : wordlist ( -- wid )
-  align here >r  0 , 5 , voc-link @ , 0 ,
-  here 32 cells dup allot erase
+  align here >r  wordlist-chains 32 cells + dup allot r@ swap erase
+  5 r@ wordlist-bits + !  voc-link @ r@ wordlist-link + !
   r@ voc-link ! r> ;
 
 : get-current ( -- wid ) current @ ;

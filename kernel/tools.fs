@@ -42,7 +42,7 @@ variable nt-found
   xt-sought ! nt-found 0!
   voc-link @ begin dup while
     ['] (xt?) over traverse-wordlist nt-found @ if drop nt-found @ exit then
-    8 + @
+    wordlist-link + @
   repeat ;
 
 \ The names other systems give these: >NAME finds the header of an xt (0 when
@@ -125,9 +125,9 @@ variable nr-return
 : synonym ( "newname" "oldname" -- )
   parse-name parse-name 2dup find-name ?dup 0= if undefined then nip nip
   >r (header) r@ name>xt ,
-  last-nt @ cell+ dup c@ $40 or r> immediate? $20 and or swap c!  reveal ;
+  name-alias r> immediate? name-immediate and or name-flag!  reveal ;
 
-: marker-table ( wid -- addr u ) dup 16 + swap cell+ @ 4 swap lshift ;
+: marker-table ( wid -- addr u ) dup wordlist-chains + swap wordlist-bits + @ 4 swap lshift ;
 : (marker-restore) ( body -- )
   dup @ >r cell+
   dup @ voc-link ! cell+  dup @ current ! cell+  dup @ #order ! cell+
@@ -141,7 +141,7 @@ variable nr-return
 : marker ( "name" -- )
   here header dovar-cf cf, ,
   voc-link @ , current @ , #order @ , context 16 cells mem,
-  voc-link @ begin ?dup while dup , dup @ , dup marker-table mem, 8 + @ repeat 0 ,
+  voc-link @ begin ?dup while dup , dup @ , dup marker-table mem, wordlist-link + @ repeat 0 ,
   reveal
   does> (marker-restore) ;
 
@@ -158,10 +158,10 @@ variable nr-return
 
 \ A named word list: executing the name puts it first in the search order.
 : vocabulary ( "name" -- )
-  wordlist create dup ,  last-nt @ swap 12 + !
+  wordlist create dup ,  last-nt @ swap wordlist-name + !
   does> @  #order @ 0= if 1 #order ! then  context ! ;
 
-: .wid ( wid -- ) dup 12 + @ ?dup if nip name>string type space else u. then ;
+: .wid ( wid -- ) dup wordlist-name + @ ?dup if nip name>string type space else u. then ;
 : order ( -- )
   #order @ 0 ?do context i cells + @ .wid loop
   4 spaces current @ .wid ;

@@ -1,6 +1,7 @@
 #include "vm/string_ops.h"
 
 #include "host/memcmp.h"
+#include "vm/dictionary_layout.h"
 
 namespace vm {
 
@@ -50,9 +51,14 @@ constexpr Byte hash_rotation[33] = {
 };
 
 // The length field of a header's count byte; the upper three bits are flags.
-inline UCell name_length(const Byte* header) { return header[4] & 31; }
-inline const Byte* name_chars(const Byte* header) { return header + 5; }
-inline Cell link(Cell addr) { return *to_ptr(addr); }
+inline UCell name_length(const Byte* header) { return header[layout::name_count] & layout::name_length_mask; }
+inline const Byte* name_chars(const Byte* header) { return header + layout::name_chars; }
+// The link of a header or of a chain node.
+inline Cell link(Cell addr) {
+    static_assert(layout::name_link == 0 && layout::node_next == 0);
+    return *to_ptr(addr);
+}
+inline Cell node_header(Cell node) { return *to_ptr(node + layout::node_header); }
 
 }  // namespace
 
@@ -72,30 +78,28 @@ UCell string_hash(const Byte* s, UCell n, UCell width) {
     return k;
 }
 
-Cell find_list(const Byte* name, UCell n, Cell header) {
-    for (Cell h = header; h != 0; h = link(h)) {
+namespace {
+
+// Walks a chain linked through its first cell (of headers, or of hash-chain
+// nodes whose header header_of gives) to the first header named name.
+template <typename HeaderOf, typename Same>
+Cell search_chain(const Byte* name, UCell n, Cell at, HeaderOf header_of, Same same) {
+    for (; at != 0; at = link(at)) {
+        const Cell h = header_of(at);
         const Byte* p = to_ptr<Byte>(h);
-        if (name_length(p) == n && host::memcasecmp(name, name_chars(p), static_cast<int>(n)) == 0) return h;
+        if (name_length(p) == n && same(name, name_chars(p), n)) return h;
     }
     return 0;
 }
 
-Cell find_hashed(const Byte* name, UCell n, Cell node) {
-    for (; node != 0; node = link(node)) {
-        Cell h = to_ptr(node)[1];
-        const Byte* p = to_ptr<Byte>(h);
-        if (name_length(p) == n && host::memcasecmp(name, name_chars(p), static_cast<int>(n)) == 0) return h;
-    }
-    return 0;
-}
+Cell itself(Cell header) { return header; }
+bool same_but_case(const Byte* a, const Byte* b, UCell n) { return host::memcasecmp(a, b, static_cast<int>(n)) == 0; }
+bool same_exactly(const Byte* a, const Byte* b, UCell n) { return host::morvak_memcmp(a, b, n) == 0; }
 
-Cell find_hashed_cs(const Byte* name, UCell n, Cell node) {
-    for (; node != 0; node = link(node)) {
-        Cell h = to_ptr(node)[1];
-        const Byte* p = to_ptr<Byte>(h);
-        if (name_length(p) == n && host::morvak_memcmp(name, name_chars(p), n) == 0) return h;
-    }
-    return 0;
-}
+}  // namespace
+
+Cell find_list(const Byte* name, UCell n, Cell header) { return search_chain(name, n, header, itself, same_but_case); }
+Cell find_hashed(const Byte* name, UCell n, Cell node) { return search_chain(name, n, node, node_header, same_but_case); }
+Cell find_hashed_cs(const Byte* name, UCell n, Cell node) { return search_chain(name, n, node, node_header, same_exactly); }
 
 }  // namespace vm

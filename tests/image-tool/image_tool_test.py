@@ -116,6 +116,7 @@ class ImageTool(unittest.TestCase):
             (": foo 1 ;\nredefine foo\n: foo 2 ;\n: foo 3 ;\n", 1, "src.fs:4:3: foo is defined already"),
             ("redefine foo\n: foo 1 ;\n", 1, "REDEFINE foo: no such word to replace"),
             (": foo 1 ;\nredefine foo\n", 1, "REDEFINE FOO but no new definition of it"),
+            ("variable name-alias\n", 1, "name-alias is a layout constant of the builder"),
         ]
         source = self.path("src.fs")
         for text, status, message in cases:
@@ -126,6 +127,13 @@ class ImageTool(unittest.TestCase):
                                         capture_output=True, text=True)
                 self.assertEqual(result.returncode, status, result.stderr)
                 self.assertIn(message, result.stderr)
+
+    def test_layout_constants_are_values_in_both_states(self):
+        source = self.path("layout.fs")
+        with open(source, "w") as f:
+            f.write(": boot [ image-boot-entry 8 - ] literal name-immediate + HALT ;\nboot-entry boot\n")
+        subprocess.run([TOOL, "build", source, "-o", self.path("layout.fi")], check=True)
+        self.assertEqual(run(self.path("layout.fi")), 32 - 8 + 0x20)
 
 
 if __name__ == "__main__":

@@ -6,27 +6,29 @@
 #include <string>
 
 #include "support/stack_cases.h"
+#include "vm/dictionary_layout.h"
 
 namespace {
 
 using test::PrimitiveRunner;
 using vm::Byte;
 using vm::Cell;
+namespace layout = vm::layout;
 
 // A small arena of headers and chain nodes at fixed addresses.
 class Arena {
 public:
     Cell header(const std::string& name, int count_byte, Cell link = 0) {
-        Byte* p = take(5 + name.size());
-        std::memcpy(p, &link, 4);
-        p[4] = static_cast<Byte>(count_byte);
-        std::memcpy(p + 5, name.data(), name.size());
+        Byte* p = take(layout::name_chars + name.size());
+        std::memcpy(p + layout::name_link, &link, 4);
+        p[layout::name_count] = static_cast<Byte>(count_byte);
+        std::memcpy(p + layout::name_chars, name.data(), name.size());
         return vm::to_cell(p);
     }
     Cell node(Cell header, Cell next = 0) {
-        Byte* p = take(8);
-        std::memcpy(p, &next, 4);
-        std::memcpy(p + 4, &header, 4);
+        Byte* p = take(layout::node_bytes);
+        std::memcpy(p + layout::node_next, &next, 4);
+        std::memcpy(p + layout::node_header, &header, 4);
         return vm::to_cell(p);
     }
     // Points the link cell of a header or node at another.

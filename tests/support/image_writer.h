@@ -18,15 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "startup/image_format.h"
 #include "vm/primitive_names.h"
 #include "vm/types.h"
 
 namespace test {
 
+namespace format = startup::image_format;
+
 // What the file around the image looks like.
 struct ImageFileLayout {
     std::string preamble;                     // bytes before the magic chunk
-    vm::Byte format = 0x05;                   // the byte after "Morvak2"
+    vm::Byte format = format::format_byte;    // the byte after "Morvak2"
     std::optional<vm::Cell> image_size;       // header cell 2; default: the real size
     bool bitmap = true;                       // write the relocation bitmap
     std::optional<std::size_t> truncate;      // cut the file after this many bytes
@@ -46,12 +49,13 @@ public:
     using FileLayout = ImageFileLayout;
 
     // Without halting_throw_entry the image is the bare 64-byte header.
-    explicit ImageWriter(bool halting_throw_entry = true) : cells_(16, 0), marked_(16, false) {
-        set_header(3, 16384);  // dictionary
-        set_header(4, 4096);   // data stack
-        set_header(5, 1024);   // float stack
-        set_header(6, 4096);   // return stack
-        set_header(7, 1024);   // locals stack
+    explicit ImageWriter(bool halting_throw_entry = true)
+        : cells_(format::header_cells, 0), marked_(format::header_cells, false) {
+        set_header(format::dict_size, 16384);
+        set_header(format::data_stack_size, 4096);
+        set_header(format::fp_stack_size, 1024);
+        set_header(format::return_stack_size, 4096);
+        set_header(format::locals_stack_size, 1024);
         // Until a test sets its own, the throw entry halts with the throw code, so
         // that a fault ends the run instead of restarting it for ever.
         if (halting_throw_entry) {
@@ -62,7 +66,7 @@ public:
 
     // Items: a primitive's xt, a plain number, an image offset (an address after
     // loading), any marked relocation value.
-    Item p(const char* name) const { return {-2 - number(name), true}; }
+    Item p(const char* name) const { return {format::reloc_routine0 - number(name), true}; }
     static Item n(Cell x) { return {x, false}; }
     static Item a(Cell offset) { return {offset, true}; }
     static Item r(Cell relocation_value) { return {relocation_value, true}; }
@@ -107,8 +111,8 @@ public:
         cells_.at(cell) = value;
         marked_.at(cell) = mark;
     }
-    void boot_here() { set_header(8, here(), true); }
-    void throw_here() { set_header(9, here(), true); }
+    void boot_here() { set_header(format::boot_entry, here(), true); }
+    void throw_here() { set_header(format::throw_entry, here(), true); }
     Cell& cell_at(Cell offset) { return cells_.at(offset / 4); }
     void mark(Cell offset, bool on = true) { marked_.at(offset / 4) = on; }
 
@@ -116,13 +120,13 @@ public:
     std::string file(const FileLayout& layout = {}) const {
         std::vector<Cell> cells = cells_;
         const std::vector<bool>& marked = marked_;
-        cells[2] = layout.image_size.value_or(here());
+        cells[format::image_size] = layout.image_size.value_or(here());
         std::string out = layout.preamble;
-        out += "Morvak2";
+        out.append(format::magic, format::magic_length);
         out += static_cast<char>(layout.format);
         out.append(reinterpret_cast<const char*>(cells.data()), cells.size() * 4);
         if (layout.bitmap) {
-            std::string bits((cells.size() * 4 - 1) / 32 + 1, '\0');
+            std::string bits(format::bitmap_bytes(cells.size() * 4), '\0');
             for (std::size_t i = 0; i < cells.size(); ++i)
                 if (marked[i]) bits[i / 8] |= static_cast<char>(0x80 >> (i % 8));
             out += bits;

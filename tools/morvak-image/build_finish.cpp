@@ -12,13 +12,13 @@ void CrossCompiler::finish() {
     for (const std::string& name : redefinitions_) throw CompileError("REDEFINE " + name + " but no new definition of it");
     for (WordList& wl : wordlists_) {
         if (wl.wid < 0) continue;
-        if (wl.last_nt) image_.store(wl.wid, offset(wl.last_nt));
+        if (wl.last_nt) image_.store(wl.wid + layout::wordlist_latest, offset(wl.last_nt));
         image_.align();
         for (std::int32_t nt : wl.nts) {
-            const std::uint8_t count = image_.fetch_byte(nt + 4) & length_mask;
+            const std::uint8_t count = image_.fetch_byte(nt + layout::name_count) & layout::name_length_mask;
             std::string name;
-            for (int i = 0; i < count; ++i) name += static_cast<char>(image_.fetch_byte(nt + 5 + i));
-            const std::int32_t bucket = wl.wid + 16 + 4 * vm::string_hash(reinterpret_cast<const vm::Byte*>(name.data()), count, static_cast<vm::UCell>(wl.bits));
+            for (int i = 0; i < count; ++i) name += static_cast<char>(image_.fetch_byte(nt + layout::name_chars + i));
+            const std::int32_t bucket = wl.wid + layout::wordlist_chains + 4 * vm::string_hash(reinterpret_cast<const vm::Byte*>(name.data()), count, static_cast<vm::UCell>(wl.bits));
             const std::int32_t node = image_.here();
             image_.comma(image_.fetch(bucket));
             image_.comma(offset(nt));
@@ -32,13 +32,13 @@ void CrossCompiler::finish() {
     image_.align(8);
     const std::int32_t size = image_.here();
     static const std::int32_t defaults[8] = {0, 0, 0, 0, 16384, 8192, 16384, 16384};
-    std::int32_t dict = size_given_[dictionary_size] ? sizes_[dictionary_size].v : size + 65536;
+    std::int32_t dict = size_given_[dict_size] ? sizes_[dict_size].v : size + 65536;
     if (dict < size) {
         warnings_.push_back("dictionary size raised to the image size");
         dict = size;
     }
     image_.set_header(image_size, plain(size));
-    image_.set_header(dictionary_size, plain(dict));
+    image_.set_header(dict_size, plain(dict));
     for (int cell = data_stack_size; cell <= locals_stack_size; ++cell)
         image_.set_header(cell, plain(size_given_[cell] ? sizes_[cell].v : defaults[cell]));
     if (boot_name_.empty()) throw CompileError("no BOOT-ENTRY given");

@@ -1,5 +1,6 @@
 #include "cross_compiler.h"
 #include "build_values.h"
+#include "layout_constants.h"
 
 #include <algorithm>
 #include <cctype>
@@ -109,7 +110,7 @@ void CrossCompiler::register_builtins() {
         {"LOOP", "(LOOP)"}, {"+LOOP", "(+LOOP)"}, {"-LOOP", "(LOOP-DOWN)"}, {"NEXT", "(NEXT)"}};
     for (const auto& [word, prim] : ends) c[word] = [this, prim = prim] { end_loop(prim); };
     static const std::pair<const char*, int> sizes[] = {
-        {"DICTIONARY-SIZE", dictionary_size}, {"DATA-STACK-SIZE", data_stack_size},
+        {"DICTIONARY-SIZE", dict_size}, {"DATA-STACK-SIZE", data_stack_size},
         {"FP-STACK-SIZE", fp_stack_size},     {"RETURN-STACK-SIZE", return_stack_size},
         {"LOCALS-STACK-SIZE", locals_stack_size}};
     for (const auto& [word, cell] : sizes) i[word] = [this, cell = cell] { w_size(cell); };
@@ -145,6 +146,7 @@ void CrossCompiler::interpret_word(const std::string& word) {
     const std::string key = upper(word);
     if (compiling_) {
         if (auto it = compile_words_.find(key); it != compile_words_.end()) return it->second();
+        if (const std::int32_t* v = layout_constant(key)) return compile_literal(plain(*v));
         if (const Word* w = find(key)) return compile_word(*w);
         if (const auto* p = vm::primitive_by_name(key.c_str()); p && p->number >= vm::first_primitive)
             return image_.comma(token(token_of(p->number)));
@@ -159,6 +161,7 @@ void CrossCompiler::interpret_word(const std::string& word) {
                                       "CELL+", "CHARS", "1+", "1-", "2*", "MAX", "MIN", "ALIGNED"};
     for (const char* op : stack_ops)
         if (key == op) return w_stack(op);
+    if (const std::int32_t* v = layout_constant(key)) return push(plain(*v));
     if (const Word* w = find(key)) return execute_at_build_time(*w);
     std::vector<Value> number;
     if (!to_number(word, number)) throw CompileError("undefined word " + word);
@@ -244,13 +247,15 @@ void CrossCompiler::compile_word(const Word& w) {
 // ---------------------------------------------------------------- dictionary
 
 std::int32_t CrossCompiler::header(const std::string& name, std::uint8_t flags) {
-    if (name.size() > length_mask) throw CompileError("name longer than 31 characters: " + name);
+    if (name.size() > layout::name_max_length) throw CompileError("name longer than 31 characters: " + name);
+    if (layout_constant(upper(name))) throw CompileError(name + " is a layout constant of the builder");
     WordList& wl = wordlists_[current_];
     if (!wl.names.insert(upper(name)).second) permit_redefinition(name);
     image_.align();
     const std::int32_t nt = image_.here();
     image_.comma(wl.last_nt ? offset(wl.last_nt) : plain(0));
     image_.byte_comma(static_cast<std::uint8_t>(name.size() | flags));
+    static_assert(layout::name_link == 0 && layout::name_count == 4 && layout::name_chars == 5);
     for (char ch : name) image_.byte_comma(static_cast<std::uint8_t>(ch));
     image_.align();
     wl.last_nt = nt;

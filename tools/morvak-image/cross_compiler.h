@@ -74,6 +74,7 @@ private:
     // Dictionary.
     std::int32_t header(const std::string& name, std::uint8_t flags = 0);
     void code_field(int routine);
+    void set_flag(const Word& w, std::uint8_t flag);
     void define(const std::string& name, Kind kind, int routine);
     void reveal();
     const Word* find(const std::string& name) const;

@@ -37,12 +37,17 @@ void CrossCompiler::w_semicolon() {
 void CrossCompiler::w_immediate() {
     Word& w = latest();
     w.immediate = true;
-    image_.store_byte(w.nt + 4, image_.fetch_byte(w.nt + 4) | flag_immediate);
+    set_flag(w, layout::name_immediate);
 }
 
 void CrossCompiler::w_compile_only() {
     Word& w = latest();
-    image_.store_byte(w.nt + 4, image_.fetch_byte(w.nt + 4) | flag_compile_only);
+    set_flag(w, layout::name_compile_only);
+}
+
+void CrossCompiler::set_flag(const Word& w, std::uint8_t flag) {
+    const std::int32_t count = w.nt + layout::name_count;
+    image_.store_byte(count, image_.fetch_byte(count) | flag);
 }
 
 void CrossCompiler::w_constant() {
@@ -112,7 +117,7 @@ void CrossCompiler::w_synonym() {
     }
     w.name = name;
     w.kind = Kind::alias;
-    w.nt = header(name, flag_alias | (w.immediate ? flag_immediate : 0));
+    w.nt = header(name, layout::name_alias | (w.immediate ? layout::name_immediate : 0));
     image_.comma(w.xt);
     words_.push_back(w);
     by_name_[upper(name)] = words_.size() - 1;
@@ -127,11 +132,9 @@ void CrossCompiler::w_hashed_wordlist() {
     const std::string name = next_name("HASHED-WORDLIST");
     define(name, Kind::wordlist, dovar);
     const std::int32_t wid = image_.here();
-    image_.comma(plain(0));
-    image_.comma(plain(bits));
-    image_.comma(plain(0));
-    image_.comma(offset(words_.back().nt));
-    image_.allot(4 << bits);
+    image_.allot(layout::wordlist_chains + (4 << bits));
+    image_.store(wid + layout::wordlist_bits, plain(bits));
+    image_.store(wid + layout::wordlist_name, offset(words_.back().nt));
     if (wordlists_[0].wid < 0) {
         wordlists_[0].wid = wid;
         wordlists_[0].bits = bits;
@@ -160,7 +163,7 @@ void CrossCompiler::w_primitive_headers() {
         for (char& ch : w.name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         w.kind = Kind::alias;
         w.xt = token(token_of(p.number));
-        w.nt = header(w.name, flag_alias);
+        w.nt = header(w.name, layout::name_alias);
         image_.comma(w.xt);
         words_.push_back(w);
         by_name_[upper(w.name)] = words_.size() - 1;
@@ -325,7 +328,7 @@ void CrossCompiler::w_does() {
         if (w.kind != Kind::create) throw CompileError("DOES> needs a word made by CREATE");
         const std::int32_t xt = w.xt.v;
         image_.align();
-        image_.store(xt, token(reloc_does_pair));
+        image_.store(xt, token(reloc_does_field));
         image_.store(xt + 4, Value{image_.here() + 8, Reloc::does_code});
         compiling_ = true;
         anonymous_ = true;

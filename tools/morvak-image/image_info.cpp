@@ -54,7 +54,7 @@ int print_info(const std::string& path) {
         std::printf("cell %2d %-18s %d\n", i, header_names[i], cell_at(file, image_at + 4 * i));
     const bool relocatable = cell_at(file, image_at) == 0;
     std::printf("relocatable: %s\n", relocatable ? "yes" : "no");
-    if (size < header_bytes || size % 4) {
+    if (size < header_size || size % 4) {
         suspicious.push_back("image size below 64 or not a multiple of 4");
         for (auto& s : suspicious) std::printf("suspicious: %s\n", s.c_str());
         return 0;
@@ -91,7 +91,7 @@ int print_info(const std::string& path) {
             ++kinds["null (-1)"];
         } else if (v >= -7) {
             ++kinds["code field " + std::string(vm::primitive_info(entry_of(v))->name)];
-        } else if (v == reloc_does_pair) {
+        } else if (v == reloc_does_field) {
             ++kinds["does pair (-8)"];
             if (i + 1 >= cells) suspicious.push_back("-8 in the last cell");
             else if (marked(i + 1)) suspicious.push_back("cell after the -8 at cell " + std::to_string(i) + " is marked");

@@ -8,7 +8,7 @@ namespace mkimage {
 TargetImage::TargetImage() : bytes_(header_bytes, 0), kinds_(header_bytes / 4, Reloc::none) {}
 
 void TargetImage::allot(std::int32_t n) {
-    if (n < 0 && -n > here() - header_bytes) throw std::runtime_error("allot below the header");
+    if (n < 0 && -n > here() - header_size) throw std::runtime_error("allot below the header");
     bytes_.resize(bytes_.size() + n, 0);
     kinds_.resize(bytes_.size() / 4, Reloc::none);
 }
