@@ -71,7 +71,8 @@ redefine exit
 
 : ' ( "name" -- xt ) parse-name 2dup find-name ?dup if nip nip name>xt else undefined then ;
 : ['] ( "name" -- ) ' lit, ; immediate compile-only
-: char ( "c" -- char ) parse-name drop c@ ;
+\ The first xchar of the next word (0 when the line has no more words).
+: char ( "c" -- xchar ) parse-name dup if xc-decode drop else nip then ;
 : [char] ( "c" -- ) char lit, ; immediate compile-only
 : postpone ( "name" -- )
   parse-name 2dup find-name ?dup 0= if undefined then nip nip
