@@ -135,11 +135,33 @@ variable dlsym-addr   0 dlsym-addr !
     0 dlopen-addr !  true abort" dlopen not found in the C library"
   then ;
 
+\ A library is known by an entry of a table in the dictionary: its handle
+\ from dlopen, then its name as a counted string. A saved image keeps the
+\ names and forgets the handles (they belong to the process that opened the
+\ library), and opens each library again the first time it is used.
 2 constant rtld-now
+16 constant max-libs
+64 constant /lib-entry
+create lib-table  max-libs /lib-entry * allot
+variable #libs  0 #libs !
+: lib-entry ( i -- lib ) /lib-entry * lib-table + ;
+: lib-name ( lib -- c-addr u ) cell+ count ;
+: dlopen-name ( c-addr u -- handle | 0 ) find-dl >c-string rtld-now dlopen-addr @ call2 ;
+: lib-handle ( lib -- handle | 0 )
+  dup @ ?dup if nip exit then  dup lib-name dlopen-name  dup rot ! ;
+: lib-named ( c-addr u -- lib | 0 )
+  #libs @ 0 ?do 2dup i lib-entry lib-name str= if 2drop i lib-entry unloop exit then loop
+  2drop 0 ;
+: new-lib ( handle c-addr u -- lib )
+  #libs @ max-libs = abort" too many C libraries"
+  dup /lib-entry 5 - u> abort" C library name too long"
+  #libs @ lib-entry >r  rot r@ !  r@ cell+ place  1 #libs +!  r> ;
 : open-lib ( c-addr u -- lib | 0 )
-  find-dl >c-string rtld-now dlopen-addr @ call2 ;
+  2dup lib-named ?dup if nip nip dup lib-handle 0= if drop 0 then exit then
+  2dup dlopen-name ?dup 0= if 2drop 0 exit then  -rot new-lib ;
 : lib-sym ( lib c-addr u -- addr | 0 )
-  find-dl >c-string dlsym-addr @ call2 ;
+  rot lib-handle dup 0= if nip nip exit then
+  -rot find-dl >c-string dlsym-addr @ call2 ;
 
 \ --- Calling with a signature ---
 
@@ -162,9 +184,24 @@ variable c-pos   variable c-kind   variable c-result
 create fsplit 8 allot
 : arg! ( x -- ) -1 c-pos +!  c-pos @ cells c-args + ! ;
 
-\ A C word's body: address, cell count, result kind, argument count, then
-\ one byte per argument kind.
-: body>kinds ( body -- c-addr ) 4 cells + ;
+\ A C word's body: address (0 until it is looked up), cell count, result
+\ kind, argument count, library, the C word defined before it, the name's
+\ address, then one byte per argument kind and the name as a counted string.
+: body>kinds ( body -- c-addr ) 7 cells + ;
+: body>lib ( body -- a-addr ) 4 cells + ;
+: body>link ( body -- a-addr ) 5 cells + ;
+: body>name ( body -- a-addr ) 6 cells + ;
+variable c-words  0 c-words !   \ the newest C word's body
+create c-missing 96 allot
+: c-not-found ( c-addr u -- )
+  s" C function not found: " dup >r c-missing swap move
+  63 min tuck c-missing r@ + swap move  r> +  c-missing swap abort-msg 2!  -2 throw ;
+\ The function's address, looked up again in a process that has none yet.
+: c-address ( body -- addr )
+  dup @ ?dup if nip exit then
+  dup body>lib @ over body>name @ count lib-sym
+  dup 0= if drop body>name @ count c-not-found then
+  tuck swap ! ;
 
 \ Takes one argument of the given kind off the Forth stacks into c-args,
 \ filling c-args from the end, as the last argument is on top.
@@ -198,15 +235,16 @@ create fsplit 8 allot
 : call-c ( i*x body -- j*x )
   dup 2 cells + @ c-result !
   dup >r gather
-  r@ cell+ @ push-args  r@ @ r> cell+ @
+  r@ cell+ @ push-args  r@ c-address r> cell+ @
   c-result @ arg-float = if fcall-cells exit then
   call-cells  c-result @ res-none = if drop then ;
 
 variable sig-cells   variable sig-args
 : c-function ( lib c-addr u "name" "signature" -- )
   \ signature: ( kinds -- [kind] ), e.g. ( a n -- n ) or ( f -- f )
-  lib-sym dup 0= abort" C function not found"
-  create ,  here 0 , 0 , 0 ,   ( slots )
+  2>r dup 2r@ lib-sym dup 0= abort" C function not found"
+  create ,  here 0 , 0 , 0 ,  swap ,  c-words @ ,  0 ,   ( name slots )
+  dup cell - c-words !
   0 sig-cells !  0 sig-args !
   next-name s" (" compare abort" C signature must start with ("
   begin next-name 2dup s" --" compare while
@@ -219,5 +257,16 @@ variable sig-cells   variable sig-args
   else 2drop res-none then
   over cell+ !  sig-args @ over 2 cells + !
   sig-cells @ dup max-c-cells > abort" too many C arguments"  swap !
-  align
+  here 2r> dup c, mem, align  c-words @ body>name !
   does> call-c ;
+
+\ Drops every host address that the C-call words hold: the handles of the
+\ libraries, the functions' addresses, where the C library lies. They are
+\ found again when next needed.
+: forget-c-addresses ( -- )
+  #libs @ 0 ?do 0 i lib-entry ! loop
+  c-words @ begin ?dup while 0 over ! body>link @ repeat
+  0 libc-base !  0 dlopen-addr !  0 dlsym-addr !  0 elf-bias !  0 gh-hash !
+  0 dyn-symtab ! 0 dyn-strtab ! 0 dyn-versym ! 0 dyn-gnuhash ! 0 dyn-hash !
+  maps-line 256 erase  c-args max-c-cells cells erase  fsplit 8 erase
+  0 c-pos !  0 c-kind !  0 c-result ! ;

@@ -40,7 +40,11 @@ variable ran
   interactive? if ['] edit-line is read-terminal-line .banner then
   quit ;
 
-: main ( -- ) do-args ran @ if 0 (bye) then start-prompt ;
+\ Runs the command line (saving a program hooks in here, kernel/save.fs).
+defer run-args  ' do-args is run-args
+: main ( -- ) run-args ran @ if 0 (bye) then start-prompt ;
+\ What the boot code runs: MAIN, or the word that a saved image starts with.
+' main value start-word
 
 \ The end of a stack area, from the header cells of its base and its size.
 : stack-end ( base-offset size-offset -- addr ) image-cell swap image-cell + ;
@@ -55,7 +59,7 @@ variable ran
   image-fp-stack-base image-fp-stack-size stack-end fp0 !
   image-locals-stack-base image-locals-stack-size stack-end lp0 !
   sp0 @ sp!  handler 0!
-  ['] main catch ?dup if .error 1 (bye) then 0 (bye) ;
+  start-word catch ?dup if .error 1 (bye) then 0 (bye) ;
 
 boot-entry boot
 throw-entry throw-entry

@@ -39,9 +39,12 @@ variable substitutions  0 substitutions !
   0 0 r@ sub-text 2!
   substitutions @ r@ !  r@ substitutions !  r> ;
 
+\ A saved image keeps its texts in the dictionary, where they are not freed.
+: free-text ( addr -- ) dup image-base here within if drop else free drop then ;
+
 : replaces ( c-addr1 u1 c-addr2 u2 -- )
   255 min 2dup find-substitution ?dup if nip nip else new-substitution then
-  >r  r@ sub-text 2@ drop free drop
+  >r  r@ sub-text 2@ drop free-text
   dup allocate throw   ( c-addr1 u1 a )
   swap 2dup r> sub-text 2!  move ;
 

@@ -1,6 +1,7 @@
 // morvak-image: builds image files from source and describes them.
 //   morvak-image build [--preamble TEXT] SRC... -o FILE.fi
 //   morvak-image info FILE.fi
+//   morvak-image save -o APP.fi [--entry WORD] [--script] [--engine NAME] [--] FILE...
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "cross_compiler.h"
 #include "image_info.h"
+#include "image_save.h"
 #include "image_writer.h"
 
 namespace {
@@ -15,7 +17,8 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "Usage: morvak-image build [--preamble TEXT] SRC... -o FILE.fi\n"
-                 "       morvak-image info FILE.fi\n");
+                 "       morvak-image info FILE.fi\n"
+                 "       morvak-image save -o APP.fi [--entry WORD] [--script] [--engine NAME] [--] FILE...\n");
     return 2;
 }
 
@@ -46,5 +49,6 @@ int build(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc >= 2 && !std::strcmp(argv[1], "build")) return build(argc, argv);
     if (argc == 3 && !std::strcmp(argv[1], "info")) return mkimage::print_info(argv[2]);
+    if (argc >= 2 && !std::strcmp(argv[1], "save")) return mkimage::save(argc - 1, argv + 1);
     return usage();
 }

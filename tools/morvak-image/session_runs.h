@@ -1,0 +1,24 @@
+// Runs the engine beside this tool on a program, twice, the second time with
+// the image further into its block, each run ending in a dump of the
+// dictionary (kernel/save.fs).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mkimage {
+
+struct SessionRequest {
+    std::string engine;              // the program's path
+    std::vector<std::string> files;  // included in order, as `morvak FILE...` would
+    std::string entry;               // the word the saved image starts with, or ""
+};
+
+// The engine that lies beside this program under that name, or "".
+std::string engine_beside_me(const std::string& name);
+
+// Runs the two sessions, the first writing its dump to dump_a, the second to dump_b.
+// Returns false after saying on stderr why a run failed.
+bool run_sessions(const SessionRequest& request, const std::string& dump_a, const std::string& dump_b);
+
+}  // namespace mkimage
