@@ -50,14 +50,18 @@ Cell transfer_ior(std::FILE* f) {
 
 Opened open_file(const char* name, UCell len, Cell fam) {
     if (!valid_fam(fam)) return {0, errno_ior(EINVAL)};
-    std::FILE* f = std::fopen(tilde_cstr(name, len, 1), fileattr[fam]);
+    const char* path = tilde_cstr(name, len, 1);
+    if (path == nullptr) return {0, errno_ior()};
+    std::FILE* f = std::fopen(path, fileattr[fam]);
     if (f == nullptr) return {0, errno_ior()};
     return handed_out_stream(f);
 }
 
 Opened create_file(const char* name, UCell len, Cell fam) {
     if (!valid_fam(fam)) return {0, errno_ior(EINVAL)};
-    int fd = ::open(tilde_cstr(name, len, 1), ufileattr[fam] | O_CREAT | O_TRUNC, 0666);
+    const char* path = tilde_cstr(name, len, 1);
+    if (path == nullptr) return {0, errno_ior()};
+    int fd = ::open(path, ufileattr[fam] | O_CREAT | O_TRUNC, 0666);
     if (fd == -1) return {0, errno_ior()};
     std::FILE* f = ::fdopen(fd, fileattr[fam]);
     if (f == nullptr) {
@@ -74,13 +78,17 @@ Cell close_file(std::FILE* f) {
 }
 
 Cell delete_file(const char* name, UCell len) {
-    return ::unlink(tilde_cstr(name, len, 1)) == -1 ? errno_ior() : 0;
+    const char* path = tilde_cstr(name, len, 1);
+    if (path == nullptr) return errno_ior();
+    return ::unlink(path) == -1 ? errno_ior() : 0;
 }
 
 Cell rename_file(const char* old_name, UCell old_len, const char* new_name, UCell new_len) {
     // The new name first with clear set, so that both pool entries are live at once.
     const char* to = tilde_cstr(new_name, new_len, 1);
+    if (to == nullptr) return errno_ior();
     const char* from = tilde_cstr(old_name, old_len, 0);
+    if (from == nullptr) return errno_ior();
     return std::rename(from, to) == -1 ? errno_ior() : 0;
 }
 
@@ -150,7 +158,7 @@ Line read_line(Byte* buf, UCell len, std::FILE* f) {
 
 Status file_status(const char* name, UCell len) {
     const char* path = tilde_cstr(name, len, 1);
-    if (::access(path, F_OK) != 0) return {0, errno_ior()};
+    if (path == nullptr || ::access(path, F_OK) != 0) return {0, errno_ior()};
     bool readable = ::access(path, R_OK) == 0;
     bool writable = ::access(path, W_OK) == 0;
     if (readable && writable) return {2, 0};
@@ -160,7 +168,9 @@ Status file_status(const char* name, UCell len) {
 }
 
 Opened open_directory(const char* name, UCell len) {
-    DIR* dir = ::opendir(tilde_cstr(name, len, 1));
+    const char* path = tilde_cstr(name, len, 1);
+    if (path == nullptr) return {0, errno_ior()};
+    DIR* dir = ::opendir(path);
     if (dir == nullptr) return {0, errno_ior()};
     if (open_directories().add(to_cell(dir))) return {to_cell(dir), 0};
     ::closedir(dir);
@@ -184,7 +194,7 @@ Cell close_directory(DIR* dir) {
 bool filename_match(const char* name, UCell name_len, const char* pat, UCell pat_len) {
     const char* string = cstr(name, name_len, 1);
     const char* pattern = cstr(pat, pat_len, 0);
-    return ::fnmatch(pattern, string, 0) == 0;
+    return string != nullptr && pattern != nullptr && ::fnmatch(pattern, string, 0) == 0;
 }
 
 }  // namespace host

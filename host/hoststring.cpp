@@ -2,6 +2,8 @@
 
 #include <pwd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,13 +42,23 @@ PoolEntry* entry_with_room(std::size_t n, int clear) {
     return e;
 }
 
-// Joins up to two pieces into one pool buffer.
-char* convert(const char* a, std::size_t alen, const char* b, std::size_t blen, int clear) {
+// True when len characters from p lie inside the address space: a length
+// that runs past the top of memory cannot be a string.
+bool fits(const char* p, std::size_t len) {
+    return len <= UINTPTR_MAX - reinterpret_cast<std::uintptr_t>(p);
+}
+
+// Joins up to two pieces into one pool buffer; nullptr with errno set when
+// they cannot be a string (too_long) or memory runs out (ENOMEM).
+char* convert(const char* a, std::size_t alen, const char* b, std::size_t blen, int clear, int too_long) {
+    if (!fits(a, alen) || !fits(b, blen) || blen >= SIZE_MAX - alen) {
+        errno = too_long;
+        return nullptr;
+    }
     PoolEntry* e = entry_with_room(alen + blen + 1, clear);
     if (e == nullptr) {
-        // Out of memory: a static empty string keeps callers safe (the open fails).
-        static char empty[1];
-        return empty;
+        errno = ENOMEM;
+        return nullptr;
     }
     if (alen) std::memcpy(e->buffer, a, alen);
     if (blen) std::memcpy(e->buffer + alen, b, blen);
@@ -58,11 +70,17 @@ char* convert(const char* a, std::size_t alen, const char* b, std::size_t blen, 
 }  // namespace
 
 char* cstr(const char* from, std::size_t size, int clear) {
-    return convert(from, size, nullptr, 0, clear);
+    return convert(from, size, nullptr, 0, clear, EINVAL);
 }
 
 char* tilde_cstr(const char* from, std::size_t size, int clear) {
-    if (size == 0 || from[0] != '~') return cstr(from, size, clear);
+    // A file name too long to be a string is refused before its first
+    // character is read.
+    if (!fits(from, size)) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
+    if (size == 0 || from[0] != '~') return convert(from, size, nullptr, 0, clear, ENAMETOOLONG);
     const char* dir;
     std::size_t rest;
     if (size == 1 || from[1] == '/') {
@@ -72,16 +90,17 @@ char* tilde_cstr(const char* from, std::size_t size, int clear) {
     } else {
         std::size_t i = 2;
         while (i < size && from[i] != '/') ++i;
-        if (i == 2 && from[1] == '+') return cstr(size > 3 ? from + 3 : from + size, size > 3 ? size - 3 : 0, clear);
+        if (i == 2 && from[1] == '+')
+            return convert(size > 3 ? from + 3 : from + size, size > 3 ? size - 3 : 0, nullptr, 0, clear, ENAMETOOLONG);
         std::string user(from + 1, i - 1);
         struct passwd* pw = getpwnam(user.c_str());
-        if (pw == nullptr) return cstr(from, size, clear);
+        if (pw == nullptr) return convert(from, size, nullptr, 0, clear, ENAMETOOLONG);
         dir = pw->pw_dir;
         rest = i;
     }
     std::size_t h = std::strlen(dir);
     if (h > 1 && dir[h - 1] == '/') --h;
-    return convert(dir, h, from + rest, size - rest, clear);
+    return convert(dir, h, from + rest, size - rest, clear, ENAMETOOLONG);
 }
 
 }  // namespace host

@@ -8,9 +8,12 @@
 namespace host {
 
 // Copies size bytes at from into a pool buffer with a NUL after them. A non-zero
-// clear starts again at the first pool entry.
+// clear starts again at the first pool entry. nullptr, with errno set, when the
+// size cannot be that of a string (it runs past the top of memory: EINVAL) or
+// memory runs out (ENOMEM); the pool stays as it was.
 char* cstr(const char* from, std::size_t size, int clear);
-// As cstr, after expanding a leading ~ (~, ~/x, ~user/x, ~+/x) in a file name.
+// As cstr, after expanding a leading ~ (~, ~/x, ~user/x, ~+/x) in a file name;
+// a size that cannot be a string gives ENAMETOOLONG.
 char* tilde_cstr(const char* from, std::size_t size, int clear);
 
 }  // namespace host

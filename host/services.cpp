@@ -36,6 +36,7 @@ bool shell_not_started(int n) { return (n == 127 || n == W_EXITCODE(127, 0)) && 
 
 Outcome run_command(const char* cmd, UCell len) {
     const char* line = cstr(cmd, len, 1);
+    if (line == nullptr) return {-1, errno_ior()};
     // A stale error number must not make a command's status 127 look like a
     // failure of system itself.
     errno = 0;
@@ -45,14 +46,18 @@ Outcome run_command(const char* cmd, UCell len) {
 }
 
 Text get_env(const char* name, UCell len) {
-    const char* value = std::getenv(cstr(name, len, 1));
+    // A name that cannot be converted names no variable.
+    const char* var = cstr(name, len, 1);
+    const char* value = var == nullptr ? nullptr : std::getenv(var);
     if (value == nullptr) return {nullptr, 0};
     return {value, static_cast<UCell>(std::strlen(value))};
 }
 
 Outcome open_pipe(const char* cmd, UCell len, Cell fam) {
     if (!valid_fam(fam)) return {0, errno_ior(EINVAL)};
-    std::FILE* f = ::popen(cstr(cmd, len, 1), pipe_modes[fam]);
+    const char* line = cstr(cmd, len, 1);
+    if (line == nullptr) return {0, errno_ior()};
+    std::FILE* f = ::popen(line, pipe_modes[fam]);
     if (f == nullptr) return {0, errno_ior()};
     if (!open_streams().add(vm::to_cell(f))) {
         ::pclose(f);

@@ -18,6 +18,7 @@ std::size_t onlypath(const char* name) {
 
 std::FILE* openimage(const char* name) {
     const char* expanded = host::tilde_cstr(name, std::strlen(name), 1);
+    if (expanded == nullptr) return nullptr;
     std::FILE* f = std::fopen(expanded, "rb");
     if (f != nullptr && debug) std::fprintf(stderr, "Opened image file: %s\n", expanded);
     return f;

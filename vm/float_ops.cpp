@@ -55,10 +55,9 @@ bool convert_all(char* text, char* text_end, double& value, char*& stop) {
 
 bool to_float(const char* text, UCell u, Float& result) {
     char* s = host::cstr(text, u, 1);
-    // A NUL inside the text is no part of a number, and a copy that could not be
-    // made comes back empty: either way the length differs and there is nothing
-    // to convert (nor any u characters to look at).
-    if (std::strlen(s) != u) return false;
+    // A text that cannot be copied is no number; a NUL inside the text is no
+    // part of one either.
+    if (s == nullptr || std::strlen(s) != u) return false;
     UCell len = u;
     bool negative = len > 0 && s[0] == '-';
     if (negative) {

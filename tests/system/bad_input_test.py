@@ -70,6 +70,29 @@ class Crashes(unittest.TestCase):
                         self.assertEqual(f.read(), "kept")
                     os.unlink(kept)
 
+    def test_lengths_that_cannot_be_strings_give_an_ior(self):
+        # -1 as a length runs past the top of memory: no string can be that long.
+        too_long, invalid = ior(errno.ENAMETOOLONG), ior(errno.EINVAL)
+        cases = [
+            ("pad -1 r/o open-file . .", too_long + "0 "),
+            ("pad -1 r/w create-file . .", too_long + "0 "),
+            ("pad -1 delete-file .", too_long),
+            ("pad -1 file-status . drop", too_long),
+            ("pad -1 pad 1 rename-file .", too_long),
+            ("pad 1 pad -1 rename-file .", too_long),
+            ("pad -1 open-directory . .", too_long + "0 "),
+            ("pad -1 system . .", invalid + "-1 "),
+            ("pad -1 r/o popen . .", invalid + "0 "),
+            ("pad -1 getenv . .", "0 0 "),
+            ("pad -1 pad 1 filename-match .", "0 "),
+            ("pad -1 >float .", "0 "),
+            ("pad 100 bl fill pad -1 >float .", "0 "),
+        ]
+        for code, out in cases:
+            with self.subTest(code=code):
+                # The conversion pool still works afterwards.
+                self.assertEqual(morvak("-e", code + ' s" /" open-directory throw close-directory . bye'), (0, out + "0 ", ""))
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1])
