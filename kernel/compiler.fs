@@ -158,5 +158,8 @@ variable #escape
   begin [char] ) parse 2drop paren-closed? 0= file-input? and while
     refill 0=
   until then ; immediate
-: \ ( "ccc<eol>" -- ) source nip >in ! ; immediate
+\ A block's lines are its 64-character pieces: \ skips to the next one. (>IN
+\ is past the \ and the delimiter that ended it, which may start that line.)
+: \ ( "ccc<eol>" -- )
+  blk @ if >in @ 2 - 0 max 64 / 1+ 64 * #source @ min else source nip then >in ! ; immediate
 : abort" ( "ccc<quote>" -- ) [char] " parse (sliteral) ['] (abort") compile, ; immediate compile-only

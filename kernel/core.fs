@@ -48,8 +48,11 @@ variable dp  here-variable dp
 : resize ( a-addr1 u -- a-addr2 ior )
   over >r realloc dup if nip r> swap else rdrop then ;
 
-\ Ends the process with status n, flushing what is still buffered.
-: (bye) ( n -- ) stdout flush-file drop  stderr flush-file drop  halt ;
+\ Ends the process with status n, flushing what is still buffered. Word
+\ sets that keep data in memory write it out in BEFORE-EXIT, which may turn
+\ a status of 0 into a failure.
+defer before-exit ( n -- n' )
+: (bye) ( n -- ) before-exit  stdout flush-file drop  stderr flush-file drop  halt ;
 : bye ( -- ) 0 (bye) ;
 : bounds ( addr u -- addr+u addr ) over + swap ;
 : mem, ( addr u -- ) here over allot swap move ;

@@ -19,11 +19,19 @@ variable err-length
 create err-text /line allot
 variable #err-text
 
+\ In a block the place is "block N", its 64-character line and the column.
+create block-place 16 allot
+: record-block-place ( u offset -- )
+  1023 min 64 /mod  dup 1+ err-line !  64 * source drop + 64 err-text swap move  64 #err-text !
+  err-column ! err-length !
+  blk @ 0 <# #s s" block " holds #> dup block-place c! block-place 1+ swap move
+  block-place count err-file 2! ;
 : record-error ( -- )
   err-recorded @ if exit then
-  source-name 2@ err-file 2!  line# @ err-line !
   word-pos 2@ swap source-addr @ -  ( u offset )
   dup 0< over #source @ > or if 2drop 1 >in @ then
+  blk @ if record-block-place err-recorded on exit then
+  source-name 2@ err-file 2!  line# @ err-line !
   err-column ! err-length !
   source /line min dup #err-text ! err-text swap move
   err-recorded on ;
@@ -34,17 +42,17 @@ variable #err-text
 \ kept on the return stack.
 : (include) ( i*x fileid c-addr u -- j*x )
   source-name 2@ >r >r
-  source-addr @ >r  #source @ >r  >in @ >r  (source-id) @ >r
+  source-addr @ >r  #source @ >r  >in @ >r  (source-id) @ >r  blk @ >r
   line# @ >r  line-buffer @ >r  line-start 2@ >r >r
-  source-name 2!  (source-id) !  line# 0!  #source 0!  >in 0!
+  source-name 2!  (source-id) !  line# 0!  #source 0!  >in 0!  blk 0!
   /line allocate throw line-buffer !
   ['] (include-lines) catch
   dup if record-error then
   line-buffer @ free drop  source-id close-file drop
   r> r> line-start 2!  r> line-buffer !  r> line# !
-  r> (source-id) !  r> >in !  r> #source !  r> source-addr !
+  r> blk !  r> (source-id) !  r> >in !  r> #source !  r> source-addr !
   r> r> source-name 2!
-  throw ;
+  reload-block throw ;
 
 : include-file ( i*x fileid -- j*x ) source-name 2@ (include) ;
 

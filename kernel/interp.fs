@@ -5,7 +5,8 @@ variable state
 variable >in
 variable source-addr
 variable #source
-variable (source-id)      \ 0 the terminal, -1 a string, else a fileid
+variable (source-id)      \ 0 the terminal, -1 a string or a block, else a fileid
+variable blk              \ the block being interpreted, 0 for none
 variable line#            \ line number in the current file
 2variable source-name     \ name of the current file
 variable line-buffer      \ the current file's line buffer
@@ -79,12 +80,22 @@ defer number-fallback ( c-addr u -- flag )
 
 : interpret ( -- ) begin parse-name dup while interpret-name ?stack repeat 2drop ;
 
+\ A block's text, for the words that make a block the input source again
+\ (the block word set sets it): false for a number that is no block.
+: (no-blocks) ( u -- false ) drop false ;
+defer block-text? ( u -- c-addr u' true | false )
+' (no-blocks) is block-text?
+\ Back in a block after another source, its buffer may hold another block
+\ by now: the block is fetched again.
+: reload-block ( -- )
+  blk @ ?dup if block-text? 0= if -35 throw then #source ! source-addr ! then ;
+
 : evaluate ( i*x c-addr u -- j*x )
-  source-addr @ >r  #source @ >r  >in @ >r  (source-id) @ >r
-  #source ! source-addr !  >in 0!  -1 (source-id) !
+  source-addr @ >r  #source @ >r  >in @ >r  (source-id) @ >r  blk @ >r
+  #source ! source-addr !  >in 0!  -1 (source-id) !  blk 0!
   ['] interpret catch
-  r> (source-id) !  r> >in !  r> #source !  r> source-addr !
-  throw ;
+  r> blk !  r> (source-id) !  r> >in !  r> #source !  r> source-addr !
+  reload-block throw ;
 
 \ The terminal's input buffer and how a line is read into it (the prompt
 \ sets the line editor when standard input is a terminal).
@@ -100,7 +111,13 @@ defer read-terminal-line ( c-addr u1 -- u2 flag )
   if #source ! line-buffer @ source-addr ! >in 0! 1 line# +! true
   else drop false then ;
 
+\ In a block, the next block; at the last one the source ends.
+: block-refill ( -- flag )
+  1 blk +!  blk @ block-text? if #source ! source-addr ! >in 0! true
+  else #source @ >in ! false then ;
+
 : refill ( -- flag )
+  blk @ if block-refill exit then
   source-id -1 = if false exit then
   source-id if file-refill exit then
   tib /tib read-terminal-line

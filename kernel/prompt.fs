@@ -140,11 +140,11 @@ variable ed-quiet   \ the key needs no redraw
 
 : reset-system ( -- )
   sp0 @ sp!  fp0 @ fp!  lp0 @ lp!  state off
-  (source-id) 0!  #source 0!  >in 0! ;
+  (source-id) 0!  blk 0!  #source 0!  >in 0! ;
 
 \ Without a terminal an uncaught error ends the run.
 : prompt-error ( n -- ) .error interactive? 0= if 1 (bye) then reset-system ;
 
 : quit ( -- )
-  rp0 @ rp!  handler 0!  state off  (source-id) 0!  #source 0!  >in 0!
+  rp0 @ rp!  handler 0!  state off  (source-id) 0!  blk 0!  #source 0!  >in 0!
   begin ['] (prompt-line) catch ?dup if prompt-error then again ;

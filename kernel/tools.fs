@@ -145,11 +145,14 @@ variable nr-return
   reveal
   does> (marker-restore) ;
 
+\ In a block: >IN, BLK and the source id; restoring fetches the block again.
 : save-input ( -- xn ... x1 n )
+  blk @ if >in @ blk @ source-id 3 exit then
   source-id -1 = source-id 0= or if source-addr @ #source @ >in @ source-id 4 exit then
   line-start 2@ line# @ >in @ source-id 5 ;
 : restore-input ( xn ... x1 n -- flag )
-  over source-id <> if 0 ?do drop loop true exit then
+  over source-id <>  over 3 = blk @ 0<> <> or if 0 ?do drop loop true exit then
+  dup 3 = if 2drop blk ! reload-block >in ! false exit then
   dup 4 = if 2drop >in ! #source ! source-addr ! false exit then
   2drop >r >r source-id reposition-file ?dup if rdrop rdrop drop true exit then
   r> 1- line# ! refill drop r> >in ! false ;

@@ -55,5 +55,17 @@ T{ ' named-word >name name>string s" named-word" s= -> true }T
 T{ ' dup >name name>string s" dup" s= -> true }T
 T{ :noname ; >name -> 0 }T
 
+\ ENVIRONMENT? answers true for every word set and its extensions.
+create ext-name 40 allot
+: set-and-ext? ( c-addr u -- flag )
+  dup >r ext-name swap move  s" -ext" ext-name r@ + swap move
+  ext-name r@ environment? dup if nip then
+  ext-name r> 4 + environment? dup if nip then and ;
+T{ s" core" set-and-ext? s" block" set-and-ext? s" double" set-and-ext? -> true true true }T
+T{ s" exception" set-and-ext? s" facility" set-and-ext? s" file" set-and-ext? -> true true true }T
+T{ s" floating" set-and-ext? s" locals" set-and-ext? s" memory-alloc" set-and-ext? -> true true true }T
+T{ s" tools" set-and-ext? s" search-order" set-and-ext? s" string" set-and-ext? -> true true true }T
+T{ s" xchar" set-and-ext? s" nothing" set-and-ext? -> true false }T
+
 cr .( common words errors: ) #errors @ . cr
 bye
