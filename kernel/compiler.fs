@@ -67,7 +67,7 @@ redefine exit
 : (does>) ( -- ) r@ cell+ /does-mark + last-xt @ does-field! ;
 : does> ( -- )
   exit-hook ['] (does>) compile, ['] (exit) compile, end-definition-hook
-  here does-mark! /does-mark allot fusion-fence ; immediate compile-only
+  /does-mark ensure-room  here does-mark! /does-mark allot fusion-fence ; immediate compile-only
 
 : ' ( "name" -- xt ) parse-name 2dup find-name ?dup if nip nip name>xt else undefined then ;
 : ['] ( "name" -- ) ' lit, ; immediate compile-only

@@ -20,11 +20,15 @@ variable lp0
 
 variable dp  here-variable dp
 : here ( -- addr ) dp @ ;
-: allot ( n -- ) dp +! ;
-: align ( -- ) here aligned dp ! ;
-: , ( x -- ) here !  4 dp +! ;
-: c, ( char -- ) here c!  1 dp +! ;
-: unused ( -- u ) image-base image-dictionary-size image-cell + here - ;
+: unused ( -- u ) [ origin image-dictionary-size + ] literal @ image-base + here - ;
+\ Every word that lays down or reserves u bytes asks first, so that HERE never
+\ passes the end of the dictionary: -8, with nothing written and HERE kept.
+defer dictionary-overflow ( -- )   \ throws -8 (exceptions.fs)
+: ensure-room ( u -- ) unused u> if dictionary-overflow then ;
+: allot ( n -- ) dup 0> if dup ensure-room then dp +! ;
+: align ( -- ) here aligned here - allot ;
+: , ( x -- ) 4 ensure-room  here !  4 dp +! ;
+: c, ( char -- ) 1 ensure-room  here c!  1 dp +! ;
 
 : lp@ ( -- addr ) local-addr [ 0 , ] ;
 : depth ( -- n ) sp@ sp0 @ swap - 4 / ;

@@ -23,6 +23,9 @@ defer uncaught ( n -- )   \ no catch frame at all: report and end
 : abort ( i*x -- ) -1 throw ;
 : (abort") ( i*x flag c-addr u -- | i*x ) rot if abort-msg 2! -2 throw then 2drop ;
 
+: (dictionary-overflow) ( -- ) -8 throw ;
+' (dictionary-overflow) is dictionary-overflow
+
 \ The engine's throw entry: a signal became the throw code n.
 : throw-entry ( n -- ) throw ;
 

@@ -52,7 +52,7 @@
 : xc!+? ( xchar xc-addr1 u1 -- xc-addr2 u2 flag )
   2 pick xc-size over u> if rot drop false exit then
   >r dup >r xc!+ dup r> - r> swap - true ;
-: xc, ( xchar -- ) here xc!+ here - allot ;
+: xc, ( xchar -- ) dup xc-size ensure-room  here xc!+ here - allot ;
 
 : x-size ( xc-addr u1 -- u2 ) dup if xc-decode nip else nip then ;
 : +x/string ( xc-addr1 u1 -- xc-addr2 u2 ) 2dup x-size /string ;

@@ -94,5 +94,53 @@ class Crashes(unittest.TestCase):
                 self.assertEqual(morvak("-e", code + ' s" /" open-directory throw close-directory . bye'), (0, out + "0 ", ""))
 
 
+class DictionaryOverflow(unittest.TestCase):
+    # Words that grow the dictionary, each run by TRY once the dictionary is
+    # full, which prints the throw code and whether HERE stayed where it was.
+    growers = [
+        ("1 allot", "-8 -1 "),
+        ("5 ,", "-8 -1 "),
+        ("7 c,", "-8 -1 "),
+        ("1e f,", "-8 -1 "),
+        ("'x' xc,", "-8 -1 "),
+        ("align 1 c,", "-8 -1 "),
+        ('s" : new 1 ;" evaluate', "-8 -1 "),
+        ('s" create new" evaluate', "-8 -1 "),
+        ('s" variable new" evaluate', "-8 -1 "),
+        ('s" 42 constant new" evaluate', "-8 -1 "),
+        ('s" :noname" evaluate', "-8 -1 "),
+        ("0 allot", "0 -1 "),
+    ]
+
+    def test_every_word_that_grows_a_full_dictionary_throws_minus_8(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "full.fs")
+            with open(path, "w") as f:
+                f.write(": try ( xt -- ) here >r catch . here r> = . ;\n")
+                for i, (code, _) in enumerate(self.growers):
+                    f.write(": grow%d %s ;\n" % (i, code))
+                f.write(": fill unused 0 ?do 0 c, loop ;\n")
+                f.write("' fill try unused . cr\n")
+                for i in range(len(self.growers)):
+                    f.write("' grow%d try cr\n" % i)
+                # The session goes on: space given back is used again.
+                f.write("-100 allot : again 42 ; again . bye\n")
+            expected = "0 0 0 \n" + "".join(out + "\n" for _, out in self.growers) + "42 "
+            self.assertEqual(morvak(path), (0, expected, ""))
+
+    def test_an_allot_beyond_the_end_moves_nothing(self):
+        code = "here unused 1+ ' allot catch . drop here = . unused 0> . bye"
+        self.assertEqual(morvak("-e", code), (0, "-8 -1 -1 ", ""))
+
+    def test_a_dictionary_as_small_as_the_image_refuses_every_definition(self):
+        cases = [
+            (["-e", ": foo ;"], 1, "", "Dictionary overflow\n"),
+            (["-e", "unused . 100 allocate throw free . 1 2 + . bye"], 0, "0 0 3 ", ""),
+        ]
+        for args, status, out, err in cases:
+            with self.subTest(args=args):
+                self.assertEqual(morvak("-m", "1", *args), (status, out, err))
+
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1])
