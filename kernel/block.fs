@@ -25,11 +25,14 @@ variable current-buffer       \ the buffer of the last BLOCK or BUFFER
 
 : buffer# ( i -- buffer ) /buffer * buffers + ;
 
-\ The block file, by name, and its fileid once it is open.
-2variable blocks-name
+\ The block file, by name (empty for the default), and its fileid once it
+\ is open. The name lives in the dictionary, so that a saved program keeps it.
+1024 constant /blocks-name
+create blocks-name /blocks-name allot
+variable #blocks-name
 variable blocks-fid
 : blocks-file ( -- c-addr u )
-  blocks-name 2@ dup 0= if 2drop s" blocks.fb" then ;
+  #blocks-name @ ?dup if blocks-name swap else s" blocks.fb" then ;
 : no-such-file? ( ior -- flag ) -514 = ;
 \ Read and write if possible, read only when the file allows no more.
 : open-blocks-file ( -- fileid )
@@ -109,10 +112,11 @@ create blanks b/buf allot
 : close-blocks ( -- )
   flush  blocks-fid @ ?dup if close-file drop then  blocks-fid 0! ;
 : open-blocks ( c-addr u -- )
-  close-blocks
-  blocks-name 2@ drop ?dup if free drop then
-  dup allocate throw swap 2dup blocks-name 2! move
+  dup /blocks-name > if -548 throw then   \ the host's "File name too long"
+  close-blocks  dup #blocks-name !  blocks-name swap move
   open-blocks-file drop ;
+\ A saved program opens its block file again when it needs it.
+: forget-blocks ( -- ) close-blocks  use-clock 0! ;
 : use ( "name" -- ) parse-name open-blocks ;
 
 \ Blocks as input: LOAD interprets one, REFILL moves on to the next.

@@ -72,7 +72,7 @@ create does-probe 2 cells allot
   w/o bin create-file if drop dump-failed then >r
   ?dup if to start-word then
   keep-allocated forget-process forget-input forget-errors forget-scratch
-  forget-c-addresses
+  forget-c-addresses forget-blocks
   fill-dump-header  dump-header 16 cells r@ dump-write  dump-header 16 cells erase
   image-base here over - r@ dump-write
   r> close-file if dump-failed then  0 (bye) ;

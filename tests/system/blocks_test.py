@@ -2,7 +2,8 @@
 needs more than one process or the exact output: UPDATE'd blocks written back
 across the end of a process (BYE, an error that ends it, the end of its
 input), the default block file in the current folder, a failing write at
-the end, the place of an error in a block, LIST, and xchar input and output.
+the end, a saved program's block file, the place of an error in a block,
+LIST, and xchar input and output.
 
 usage: blocks_test.py ENGINE"""
 import os
@@ -103,6 +104,18 @@ class Blocks(unittest.TestCase):
         self.assertEqual(lines[0], "block 3:3:6: Undefined word: nonsense")
         self.assertEqual(lines[1], ": x  nonsense ;" + " " * 49)
         self.assertEqual(lines[2], "     ^^^^^^^^")
+
+    def test_a_saved_program_keeps_its_block_file(self):
+        # The program marks a block while it loads; the saved image finds it
+        # in the file the program named.
+        with open(os.path.join(self.cwd, "app.fs"), "w") as f:
+            f.write("use app.fb  s\" from-load\" 1 block swap move update\n"
+                    ": main 1 block 9 type cr ;\n")
+        tool = os.path.join(os.path.dirname(ENGINE), "morvak-image")
+        r = subprocess.run([tool, "save", "--engine", os.path.basename(ENGINE), "-o", "app.fi",
+                            "--entry", "main", "app.fs"], capture_output=True, timeout=60, cwd=self.cwd)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.run_in("-i", "./app.fi"), (0, "from-load\n", ""))
 
     def test_list_shows_sixteen_numbered_lines(self):
         prog = "s\" first line\" 4 block swap move s\" last\" 4 block 960 + swap move 4 list bye"
