@@ -34,6 +34,10 @@ T{ 0 roundtrip $7F roundtrip $80 roundtrip $7FF roundtrip $800 roundtrip -> true
 T{ $FFFF roundtrip $10000 roundtrip $10FFFF roundtrip $E000 roundtrip -> true true true true }T
 here $20AC xc, here swap -
 T{ -> 3 }T
+\ XC, with too little room left throws -8 and keeps HERE.
+: xc,-at-the-end ( -- n flag )
+  unused 2 - dup allot  here >r  $20AC ['] xc, catch nip  here r> =  rot negate allot ;
+T{ xc,-at-the-end -> -8 true }T
 
 \ CHAR and [CHAR] take the whole first character.
 T{ char é char € char 😀 char A -> $E9 $20AC $1F600 $41 }T
