@@ -14,6 +14,7 @@
 namespace host {
 
 vm::Cell rows = 25, cols = 80;
+volatile vm::Cell signal_detail = 0;
 
 namespace {
 
@@ -34,7 +35,15 @@ void install(int sig, void (*handler)(int)) {
 // stack's guard page (an overflow or underflow of that stack) from any other
 // invalid address.
 void segv_throw(int, siginfo_t* info, void*) {
+    signal_detail = info->si_code;
     siglongjmp(startup::throw_jmp_buf, startup::fault_throw_code(info->si_addr));
+}
+
+// SIGFPE comes from integer division only (float traps are masked); its code
+// says which fault it was.
+void fpe_throw(int sig, siginfo_t* info, void*) {
+    signal_detail = info->si_code;
+    signal_throw_with_detail(sig);
 }
 
 void install_with_info(int sig, void (*handler)(int, siginfo_t*, void*)) {
@@ -72,6 +81,11 @@ void get_winsize() {
 }
 
 void signal_throw(int sig) {
+    signal_detail = 0;
+    signal_throw_with_detail(sig);
+}
+
+void signal_throw_with_detail(int sig) {
     int code;
     switch (sig) {
     case SIGINT: code = -28; break;
@@ -99,6 +113,7 @@ void install_signal_handlers() {
     if (!startup::die_on_signal) {
         install_with_info(SIGSEGV, segv_throw);
         install_with_info(SIGBUS, segv_throw);
+        install_with_info(SIGFPE, fpe_throw);
     }
     for (int sig : sigs_to_quit) install(sig, graceful_exit);
 }

@@ -9,6 +9,12 @@ namespace host {
 // Terminal size read by TERMINAL-SIZE; set once at boot by get_winsize.
 extern vm::Cell rows, cols;
 
+// The host's detail of the signal that was thrown last (si_code of an SIGFPE,
+// so that the image can tell an integer division by zero from other arithmetic
+// faults), 0 when the host gave none. The throw entry finds it in the cell
+// below the throw code.
+extern volatile vm::Cell signal_detail;
+
 // Sets rows and cols from LINES and COLUMNS (0 or unreadable: 25 and 80).
 void get_winsize();
 // Installs the handlers of the throw set (SIGINT, SIGILL, SIGFPE, SIGSEGV,
@@ -23,6 +29,8 @@ void install_signal_handlers();
 void end_throws();
 // Handler of the throw set: jumps to the re-entry point with the throw code.
 [[noreturn]] void signal_throw(int sig);
+// The same jump, keeping the signal_detail that the handler has just set.
+[[noreturn]] void signal_throw_with_detail(int sig);
 // Handler of the quit set (and of every signal with --die-on-signal): prints the
 // signal's description and ends the process with status sig | 128.
 [[noreturn]] void graceful_exit(int sig);

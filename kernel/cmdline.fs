@@ -1,14 +1,14 @@
 \ The command line and the boot code. Image arguments: FILE includes a file,
-\ -e CODE evaluates CODE, in the order given; -h or --help prints the usage.
-\ With neither a file nor -e the interactive prompt starts. BYE ends with
-\ status 0, n (BYE) with status n; an error that nothing catches ends a
-\ program with status 1.
+\ -e CODE evaluates CODE, in the order given; -h or --help prints the usage;
+\ --interactive (-I) starts the prompt after them. With neither a file nor -e
+\ the interactive prompt starts. BYE ends with status 0, n (BYE) with status
+\ n; an error that nothing catches ends a program with status 1.
 
 variable argc
 variable argv
-2variable search-path
 variable arg#
 variable ran
+variable stay   \ the prompt follows the arguments
 
 : arg ( n -- c-addr u ) cells argv @ + @ zcount ;
 : next-arg ( -- c-addr u ) 1 arg# +! arg# @ argc @ < if arg# @ arg else 0 0 then ;
@@ -18,15 +18,32 @@ variable ran
   s\" System options, in the order given:\n" etype
   s\"   FILE                include the Forth source FILE\n" etype
   s\"   -e CODE             evaluate CODE\n" etype
+  s\"   -I, --interactive   start the prompt after the files and -e code\n" etype
   s\"   -h, --help          print this message and exit\n" etype
   s\" Without FILE or -e, the interactive prompt starts; BYE leaves it.\n" etype
-  s\" n (BYE) ends the process with status n.\n" etype ;
+  s\" n (BYE) ends the process with status n. Relative FILE names are looked\n" etype
+  s\" for beside the including file, in the current directory, then in the\n" etype
+  s\" search path (-p, MORVAKPATH).\n" etype ;
 
-: do-arg ( c-addr u -- )
+\ -e code reports its errors as -e:1:COLUMN.
+: interpret-arg ( -- ) ['] interpret catch ?dup if record-error rethrow then ;
+: evaluate-arg ( c-addr u -- )
+  s" -e" source-name 2!  1 line# !  ['] interpret-arg execute-parsing ;
+
+: option? ( c-addr u -- flag ) 1 > if c@ [char] - = else drop false then ;
+: unknown-option ( c-addr u -- )
+  s" morvak: unknown option " etype etype
+  s\" \nTry 'morvak --help' for more information.\n" etype 2 (bye) ;
+
+: do-option ( c-addr u -- )
   2dup s" -e" str= if 2drop next-arg dup 0= if
       s\" morvak: -e needs an argument\n" etype 2 (bye) then
-    evaluate ran on exit then
+    evaluate-arg ran on exit then
   2dup s" -h" str= >r 2dup s" --help" str= r> or if 2drop .usage 0 (bye) then
+  2dup s" -I" str= >r 2dup s" --interactive" str= r> or if 2drop stay on exit then
+  unknown-option ;
+: do-arg ( c-addr u -- )
+  2dup option? if do-option exit then
   included ran on ;
 : do-args ( -- )
   0 arg# ! begin next-arg dup while do-arg repeat 2drop ;
@@ -35,14 +52,16 @@ variable ran
   ." Morvak " version-string type ." , a Forth system" cr
   ." Type BYE to leave, run morvak --help for the options." cr ;
 
-: start-prompt ( -- )
-  s" test -t 0" system drop 0= to interactive?
-  interactive? if ['] edit-line is read-terminal-line .banner then
-  quit ;
+: start-prompt ( -- ) interactive? if .banner then quit ;
 
 \ Runs the command line (saving a program hooks in here, kernel/save.fs).
 defer run-args  ' do-args is run-args
-: main ( -- ) run-args ran @ if 0 (bye) then start-prompt ;
+\ With --interactive an error in the arguments is reported and the prompt
+\ starts all the same.
+: main ( -- )
+  ['] run-args catch ?dup if stay @ 0= if rethrow then .error then
+  ran @ stay @ 0= and if 0 (bye) then
+  stay @ if quit then start-prompt ;
 \ What the boot code runs: MAIN, or the word that a saved image starts with.
 ' main value start-word
 

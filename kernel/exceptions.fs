@@ -13,12 +13,18 @@ defer uncaught ( n -- )   \ no catch frame at all: report and end
   execute
   r> handler !  rdrop rdrop rdrop  0 ;
 
-: throw ( k*x n -- k*x | i*x n )
+\ The host's detail of the signal being thrown (see the throw entry below).
+variable signal-detail
+
+\ RETHROW passes an error on (after a CATCH that cleans up), THROW raises a
+\ new one, which has no signal detail.
+: rethrow ( k*x n -- k*x | i*x n )
   ?dup if
     handler @ ?dup 0= if uncaught then
     rp!  r> handler !  r> lp!  r> fp!
     r> swap >r sp! drop r>
   then ;
+: throw ( k*x n -- k*x | i*x n ) dup if signal-detail 0! then rethrow ;
 
 : abort ( i*x -- ) -1 throw ;
 : (abort") ( i*x flag c-addr u -- | i*x ) rot if abort-msg 2! -2 throw then 2drop ;
@@ -26,12 +32,16 @@ defer uncaught ( n -- )   \ no catch frame at all: report and end
 : (dictionary-overflow) ( -- ) -8 throw ;
 ' (dictionary-overflow) is dictionary-overflow
 
-\ The engine's throw entry: a signal became the throw code n.
-: throw-entry ( n -- ) throw ;
+\ The engine's throw entry: a signal became the throw code n, and the cell
+\ below it holds the host's detail of the signal (its si_code, or 0). The
+\ detail stays until the error is reported or a new one is thrown.
+: throw-entry ( detail n -- ) swap signal-detail ! rethrow ;
+1 constant fpe-intdiv   \ the host's si_code of an integer division fault
 
 \ The texts of the standard throw codes.
 : throw-text ( n -- c-addr u )
   case
+    -1 of s" Aborted" endof
     -3 of s" Stack overflow" endof
     -4 of s" Stack underflow" endof
     -5 of s" Return stack overflow" endof
@@ -112,8 +122,12 @@ defer uncaught ( n -- )   \ no catch frame at all: report and end
   endcase ;
 
 \ Host errors come as -512 - errno, signals without a code of their own as
-\ -256 - signal number.
+\ -256 - signal number (1 to 64). Other codes have no text (0 0); neither has
+\ an error number that the host does not know.
+: host-error-text ( errno -- c-addr u | 0 0 )
+  strerror 2dup 13 min s" Unknown error" str= if 2drop 0 0 then ;
 : error-text ( n -- c-addr u )
-  dup -512 < if -512 swap - strerror exit then
-  dup -256 < if -256 swap - strsignal exit then
+  dup -55 = signal-detail @ fpe-intdiv = and if drop s" Division by zero" exit then
+  dup -512 < if -512 swap - host-error-text exit then
+  dup -320 -256 within if -256 swap - strsignal exit then
   throw-text ;

@@ -52,11 +52,11 @@ create block-place 16 allot
   r> r> line-start 2!  r> line-buffer !  r> line# !
   r> blk !  r> (source-id) !  r> >in !  r> #source !  r> source-addr !
   r> r> source-name 2!
-  reload-block throw ;
+  reload-block rethrow ;
 
 : include-file ( i*x fileid -- j*x ) source-name 2@ (include) ;
 
-\ The names of the files included so far, for REQUIRED: a list of
+\ The files included so far, by their real names, for REQUIRED: a list of
 \ allocated nodes (next, length, characters), never freed.
 variable included-files
 : remember-file ( c-addr u -- c-addr' u )
@@ -68,28 +68,59 @@ variable included-files
   included-files @ begin ?dup while
     >r 2dup r@ 2 cells + r@ cell+ @ str= if 2drop rdrop true exit then r> @
   repeat 2drop false ;
+\ The real name of a file (absolute, links resolved), so that two names of one
+\ file count as one; the name itself where the host cannot tell.
+: (as-given) ( c-addr u -- c-addr u ) ;
+defer real-name ( c-addr u -- c-addr' u' )
+' (as-given) is real-name
+\ A copy that lives as long as the system, for the name of an included file.
+: save-string ( c-addr u -- c-addr' u )
+  dup allocate throw >r tuck r@ swap move r> swap ;
 
-\ A relative name that cannot be opened as it is is looked up next to the
-\ file being included.
+\ The search path for sources and the image (-p, MORVAKPATH): the boot
+\ arguments' copy, its elements separated by zero bytes.
+2variable search-path
+
+\ A relative name is looked for beside the file being included, then as it
+\ is (in the current directory), then in each directory of the search path.
 create path-buffer 512 allot
 : dir-part ( c-addr u -- c-addr u' )
   begin dup while 2dup + 1- c@ [char] / <> while 1- repeat then ;
-: beside-current ( c-addr u -- c-addr' u' )
-  source-name 2@ dir-part dup 0= if 2drop exit then
-  dup >r path-buffer swap move
-  dup r@ + 511 > if rdrop exit then
+\ dir/name in path-buffer; an empty string when it does not fit.
+: join-path ( c-addr1 u1 c-addr2 u2 -- c-addr3 u3 )
+  2 pick over + 1+ 511 > if 2drop 2drop path-buffer 0 exit then
+  2swap dup >r path-buffer swap move
+  r@ if path-buffer r@ + 1- c@ [char] / <> if [char] / path-buffer r@ + c! r> 1+ >r then then
   path-buffer r@ + swap dup >r move  path-buffer r> r> + ;
+: relative? ( c-addr u -- flag )
+  if c@ dup [char] / <> swap [char] ~ <> and else drop false then ;
+: open? ( c-addr u -- c-addr u fileid true | c-addr u false )
+  2dup r/o open-file if drop false else true then ;
+\ Tries dir/name; on success the joined name replaces the name.
+: open-joined ( c-addr u dir u' -- c-addr u false | c-addr' u' fileid true )
+  dup 0= if 2drop false exit then
+  2over join-path dup 0= if 2drop false exit then
+  open? if >r 2nip r> true else 2drop false then ;
+: open-beside ( c-addr u -- c-addr u false | c-addr' u' fileid true )
+  file-input? 0= if false exit then  source-name 2@ dir-part open-joined ;
+: open-in-path ( c-addr u -- c-addr u false | c-addr' u' fileid true )
+  search-path 2@ begin dup while          ( c-addr u path u )
+    2dup 0 scan 2>r  r@ -                 ( c-addr u dir u' ) ( R: rest u )
+    2over 2swap open-joined if >r 2nip r> 2r> 2drop true exit then 2drop
+    2r> dup if 1 /string then
+  repeat 2drop false ;
 : failed-open ( c-addr u ior -- ) >r 255 min err-subject place r> throw ;
 : open-source ( c-addr u -- c-addr' u' fileid )
-  2dup r/o open-file ?dup 0= if exit then ( c-addr u fileid ior )
-  nip  2 pick c@ [char] / =  source-id 0= or  source-id -1 = or if failed-open then
-  >r 2dup beside-current 2dup r/o open-file if drop 2drop r> failed-open then
-  rdrop >r 2nip r> ;
+  2dup relative? if open-beside if exit then then
+  2dup r/o open-file ?dup 0= if exit then   ( c-addr u fileid ior )
+  nip >r  2dup relative? if open-in-path if rdrop exit then then
+  r> failed-open ;
 
+: include-opened ( i*x c-addr u fileid -- j*x ) >r save-string r> -rot (include) ;
 : included ( i*x c-addr u -- j*x )
-  open-source >r remember-file r> -rot (include) ;
+  open-source >r 2dup real-name remember-file 2drop r> include-opened ;
 : include ( i*x "name" -- j*x ) parse-name included ;
 : required ( i*x c-addr u -- j*x )
-  open-source >r 2dup included? if 2drop r> close-file drop exit then
-  remember-file r> -rot (include) ;
+  open-source >r 2dup real-name 2dup included? if 2drop 2drop r> close-file drop exit then
+  remember-file 2drop r> include-opened ;
 : require ( i*x "name" -- j*x ) parse-name required ;

@@ -7,8 +7,8 @@ variable source-addr
 variable #source
 variable (source-id)      \ 0 the terminal, -1 a string or a block, else a fileid
 variable blk              \ the block being interpreted, 0 for none
-variable line#            \ line number in the current file
-2variable source-name     \ name of the current file
+variable line#            \ line number in the current file or input
+2variable source-name     \ name of the current file, "-e" or "stdin"
 variable line-buffer      \ the current file's line buffer
 2variable line-start      \ file position of the current line
 4096 constant /line
@@ -56,6 +56,12 @@ defer find-local ( c-addr u -- c-addr u false | true )
 defer number-fallback ( c-addr u -- flag )
 ' (no-fallback) is number-fallback
 
+\ A script's first line (#!/usr/bin/env morvak) and any word that starts
+\ with #! is a comment to the end of the line.
+: skip-line ( -- ) source nip >in ! ;
+: shebang? ( c-addr u -- flag ) 2 < if drop false exit then 2 s" #!" str= ;
+: #! ( "ccc<eol>" -- ) skip-line ; immediate
+
 : ?stack ( -- )
   sp@ sp0 @ u> if sp0 @ sp! -4 throw then
   sp@ sp-limit u< if sp0 @ sp! -3 throw then ;
@@ -76,6 +82,7 @@ defer number-fallback ( c-addr u -- flag )
   then
   2dup number? if 2nip interpret-number exit then
   2dup number-fallback if 2drop exit then
+  2dup shebang? if 2drop skip-line exit then
   undefined ;
 
 : interpret ( -- ) begin parse-name dup while interpret-name ?stack repeat 2drop ;
@@ -90,12 +97,14 @@ defer block-text? ( u -- c-addr u' true | false )
 : reload-block ( -- )
   blk @ ?dup if block-text? 0= if -35 throw then #source ! source-addr ! then ;
 
-: evaluate ( i*x c-addr u -- j*x )
+\ Runs xt with the string as the input source (a string: source-id -1).
+: execute-parsing ( i*x c-addr u xt -- j*x )
   source-addr @ >r  #source @ >r  >in @ >r  (source-id) @ >r  blk @ >r
-  #source ! source-addr !  >in 0!  -1 (source-id) !  blk 0!
-  ['] interpret catch
+  >r #source ! source-addr !  >in 0!  -1 (source-id) !  blk 0!  r>
+  catch
   r> blk !  r> (source-id) !  r> >in !  r> #source !  r> source-addr !
-  reload-block throw ;
+  reload-block rethrow ;
+: evaluate ( i*x c-addr u -- j*x ) ['] interpret execute-parsing ;
 
 \ The terminal's input buffer and how a line is read into it (the prompt
 \ sets the line editor when standard input is a terminal).
@@ -121,4 +130,4 @@ defer read-terminal-line ( c-addr u1 -- u2 flag )
   source-id -1 = if false exit then
   source-id if file-refill exit then
   tib /tib read-terminal-line
-  if #source ! tib source-addr ! >in 0! true else drop false then ;
+  if #source ! tib source-addr ! >in 0! 1 line# +! true else drop false then ;

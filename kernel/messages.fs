@@ -18,13 +18,15 @@
   err-file 2@ etype [char] : eemit err-line @ e. [char] : eemit
   err-column @ 1+ e. s" : " etype ;
 
-\ -1 (ABORT) and -56 (QUIT) have no message.
+\ Forgets the error once it is reported (or needs no report).
+: error-reported ( -- ) err-recorded off  0 err-subject c!  signal-detail 0! ;
+\ -56 (QUIT) has no message.
 : .error ( n -- )
-  dup -1 = over -56 = or if drop err-recorded off 0 err-subject c! exit then
+  dup -56 = if drop error-reported exit then
   err-recorded @ if .location then
   .error-text ecr
   err-recorded @ if err-text #err-text @ etype ecr .marker ecr then
-  err-recorded off  0 err-subject c! ;
+  error-reported ;
 \ A report that fails itself (the standard output is a closed pipe, say)
 \ ends the process at once instead of reporting again.
 variable reporting

@@ -2,7 +2,11 @@
 \ standard input is a terminal (cursor keys, backspace, Ctrl-A/E/K/U/D,
 \ history, TAB completion of word names).
 
-0 value interactive?
+\ Whether standard input is a terminal, asked once when first needed (it
+\ costs a command).
+variable terminal-input   1 terminal-input !   \ 1: not asked yet
+: interactive? ( -- flag )
+  terminal-input @ dup 1 = if drop s" test -t 0" system drop 0= dup terminal-input ! then ;
 
 \ The line being edited and the cursor in it.
 variable ed-buf
@@ -132,6 +136,11 @@ variable ed-quiet   \ the key needs no redraw
   ed-len @ ed-pos ! ed-redraw space
   ed-buf @ ed-len @ 2dup remember-line nip true ;
 
+\ A line from the terminal is edited, other input is read as it comes.
+: terminal-line ( c-addr u1 -- u2 flag )
+  interactive? if edit-line else (read-stdin-line) then ;
+' terminal-line is read-terminal-line
+
 : .ok ( -- ) state @ if ."  compiled" else ."  ok" then cr ;
 
 : (prompt-line) ( -- )
@@ -142,9 +151,12 @@ variable ed-quiet   \ the key needs no redraw
   sp0 @ sp!  fp0 @ fp!  lp0 @ lp!  state off
   (source-id) 0!  blk 0!  #source 0!  >in 0! ;
 
-\ Without a terminal an uncaught error ends the run.
-: prompt-error ( n -- ) .error interactive? 0= if 1 (bye) then reset-system ;
+\ Without a terminal an uncaught error ends the run, after its place.
+: prompt-error ( n -- )
+  interactive? if .error reset-system exit then
+  record-error .error 1 (bye) ;
 
 : quit ( -- )
   rp0 @ rp!  handler 0!  state off  (source-id) 0!  blk 0!  #source 0!  >in 0!
+  s" stdin" source-name 2!  line# 0!
   begin ['] (prompt-line) catch ?dup if prompt-error then again ;

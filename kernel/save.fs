@@ -30,7 +30,8 @@
 
 \ The boot code sets these again: arguments, search path, stack bases.
 : forget-process ( -- )
-  argc 0!  argv 0!  0 0 search-path 2!  arg# 0!  ran off  handler 0!
+  argc 0!  argv 0!  0 0 search-path 2!  arg# 0!  ran off  stay off  handler 0!
+  1 terminal-input !  signal-detail 0!
   sp0 0!  rp0 0!  fp0 0!  lp0 0!  0 to sp-limit ;
 
 \ The input source is the command line's text, which is gone.
@@ -72,7 +73,7 @@ create does-probe 2 cells allot
   w/o bin create-file if drop dump-failed then >r
   ?dup if to start-word then
   keep-allocated forget-process forget-input forget-errors forget-scratch
-  forget-c-addresses forget-blocks
+  forget-c-addresses forget-blocks forget-realpath
   fill-dump-header  dump-header 16 cells r@ dump-write  dump-header 16 cells erase
   image-base here over - r@ dump-write
   r> close-file if dump-failed then  0 (bye) ;

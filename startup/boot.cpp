@@ -8,7 +8,7 @@
 namespace startup {
 
 sigjmp_buf throw_jmp_buf;
-vm::Cell signal_data_stack[9];
+vm::Cell signal_data_stack[10];
 vm::Cell signal_return_stack[8];
 vm::Float signal_fp_stack[1];
 
@@ -43,6 +43,7 @@ vm::Cell go_forth(vm::Cell* image, int n, const vm::Cell* cells) {
         status = vm::engine(ip, sp, rp, fp, lp);
     } else {
         signal_data_stack[7] = code;
+        signal_data_stack[8] = host::signal_detail;
         status = vm::engine(vm::to_ptr(image[throw_entry]), &signal_data_stack[7], signal_return_stack + 8,
                             signal_fp_stack, nullptr);
     }

@@ -16,11 +16,12 @@ extern sigjmp_buf throw_jmp_buf;
 
 // Stacks for an activation entered at the throw entry; the regular stacks may be
 // the very thing that faulted. The throw code goes into cell 7 of the data
-// stack; cell 8 is the spare above it that the engine reads when that code is
-// popped (the engine keeps the top item in a register and reloads it from the
-// cell above), as the boot stack keeps its highest cell unused for the same
-// reason.
-extern vm::Cell signal_data_stack[9];
+// stack; cell 8, the one the engine reads when that code is popped (the engine
+// keeps the top item in a register and reloads it from the cell above), holds
+// the host's signal detail (host::signal_detail), so that a throw entry that
+// wants it takes ( detail code ) and one that does not sees the code alone;
+// cell 9 is the spare read when the detail is popped too.
+extern vm::Cell signal_data_stack[10];
 extern vm::Cell signal_return_stack[8];
 extern vm::Float signal_fp_stack[1];
 

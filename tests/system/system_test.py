@@ -5,6 +5,7 @@ pseudo-terminal, SEE and WORDS.
 
 usage: system_test.py ENGINE VERSION"""
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -66,6 +67,18 @@ class CommandLine(Files):
         f = self.file("long.fs", ".( " + "x" * 3000 + ") cr\n")
         self.assertEqual(morvak(f), (0, "x" * 3000 + "\n", ""))
 
+    def test_scripts_run_by_their_first_line(self):
+        body = (": show ( -- ) begin next-arg dup while type space repeat 2drop ;\n"
+                "1 arg type space show 1 . #! a comment 2 .\n cr argc @ . cr 3 (bye)\n")
+        env = dict(os.environ, PATH=os.path.dirname(ENGINE) + os.pathsep + os.environ["PATH"])
+        for first in ("#!/usr/bin/env " + os.path.basename(ENGINE), "#! " + ENGINE):
+            with self.subTest(first=first):
+                script = self.file("script", first + "\n" + body)
+                os.chmod(script, 0o755)
+                r = subprocess.run(["./script", "a", "b c"], capture_output=True, timeout=20, cwd=self.dir.name, env=env)
+                self.assertEqual((r.returncode, r.stdout.decode(), r.stderr.decode()),
+                                 (3, "./script a b c 1 \n4 \n", ""))
+
     def test_bye_in_a_file_ends_the_run(self):
         f = self.file("b.fs", "1 . cr bye\n2 . cr\n")
         self.assertEqual(morvak(f, "-e", "3 . cr"), (0, "1 \n", ""))
@@ -110,7 +123,8 @@ class Numbers(unittest.TestCase):
     def test_not_numbers(self):
         for text in ("-.", "$", "1x", "'ab'", "#a", "%2", "1.5.3", "1..5", ".5"):
             with self.subTest(text=text):
-                self.assertEqual(morvak("-e", text), (1, "", "Undefined word: %s\n" % text))
+                self.assertEqual(morvak("-e", text),
+                                 (1, "", "-e:1:1: Undefined word: %s\n%s\n%s\n" % (text, text, "^" * len(text))))
 
 
 class Messages(Files):
@@ -128,12 +142,42 @@ class Messages(Files):
         self.assertEqual((status, stdout), (1, "inner\n"))
         self.assertTrue(err.startswith("%s:1:43: %s\n" % (out, os.strerror(2))), err)
 
+    def test_where_included_files_are_found(self):
+        # sub/ holds a file beside the including one, lib/ is on the search path.
+        for name, text in (("here.fs", ".( cwd-here) "), ("sub/here.fs", ".( beside) "),
+                           ("only-cwd.fs", ".( only-cwd) "), ("lib/in-path.fs", ".( in-path) "),
+                           ("sub/main.fs", "include here.fs include only-cwd.fs include in-path.fs cr\n")):
+            os.makedirs(os.path.dirname(os.path.join(self.dir.name, name)), exist_ok=True)
+            self.file(name, text)
+        lib = os.path.join(self.dir.name, "lib")
+        # (arguments, standard output)
+        cases = [
+            (["sub/main.fs"], "besideonly-cwdin-path\n"),
+            (["-e", "include here.fs include in-path.fs"], "cwd-herein-path"),
+        ]
+        for args, out in cases:
+            with self.subTest(args=args):
+                self.assertEqual(morvak("-p", lib, *args, cwd=self.dir.name), (0, out, ""))
+        status, _, err = morvak("-e", "include in-path.fs", cwd=self.dir.name)   # not on the path now
+        self.assertEqual((status, err.splitlines()[0]), (1, "-e:1:1: in-path.fs: " + os.strerror(2)))
+
+    def test_require_loads_a_file_once_by_its_real_name(self):
+        self.file("lib.fs", ".( loaded) cr\n")
+        os.mkdir(os.path.join(self.dir.name, "sub"))
+        os.symlink("../lib.fs", os.path.join(self.dir.name, "sub", "link.fs"))
+        for code in ("require lib.fs require ./lib.fs", "include lib.fs require sub/../lib.fs",
+                     "require lib.fs s\" sub/link.fs\" required", "require ./sub/link.fs require %s/lib.fs" % self.dir.name):
+            with self.subTest(code=code):
+                self.assertEqual(morvak("-e", code, cwd=self.dir.name), (0, "loaded\n", ""))
+        self.assertEqual(morvak("-e", "include lib.fs include ./lib.fs", cwd=self.dir.name), (0, "loaded\n" * 2, ""))
+
     def test_marker_follows_tabs(self):
         f = self.file("t.fs", "\t1 0 @\n")
         self.assertEqual(morvak(f)[2], "%s:1:6: Invalid memory address\n\t1 0 @\n\t    ^\n" % f)
 
     def test_texts(self):
-        # (code, message on standard error)
+        # (code, message on standard error after the place; the code is
+        # shown below it with a word marked)
         cases = [
             ("foo", "Undefined word: foo\n"),
             ("drop", "Stack underflow\n"),
@@ -145,16 +189,46 @@ class Messages(Files):
             ("-28 throw", "User interrupt\n"),
             ("5 throw", "Exception 5\n"),
             ("-100 throw", "Exception -100\n"),
+            ("-1000 throw", "Exception -1000\n"),     # no host error number
+            ("-512 throw", "Exception -512\n"),
+            ("-400 throw", "Exception -400\n"),       # no signal number
             ("-258 throw", "signal 2\n"),
             ("-514 throw", os.strerror(2) + "\n"),
             ("s\" /no/such/file\" included", "/no/such/file: " + os.strerror(2) + "\n"),
-            ("abort", ""),
+            ("abort", "Aborted\n"),
+            ("-1 throw", "Aborted\n"),
             ("1 recurse", "Interpreting a compile-only word: recurse\n"),
+            ("1 0 /", "Division by zero\n"),
+            (": d 7 swap mod ; 0 d", "Division by zero\n"),
+            ("-55 throw", "Floating-point unidentified fault\n"),
+            # a division fault that was caught leaves no trace in later messages
+            (": d 1 0 / ; ' d catch . -55 throw", "Floating-point unidentified fault\n"),
         ]
         for code, message in cases:
             with self.subTest(code=code):
                 status, _, err = morvak("-e", code)
-                self.assertEqual((status, err), (1, message))
+                self.assertEqual(status, 1)
+                self.assertRegex(err, r"\A-e:1:\d+: " + re.escape(message + code + "\n") + r" *\^+\n\Z")
+
+    def test_places_in_code_and_standard_input(self):
+        # (arguments, standard input, standard error)
+        cases = [
+            (["-e", "1 2 nosuch 3"], b"", "-e:1:5: Undefined word: nosuch\n1 2 nosuch 3\n    ^^^^^^\n"),
+            (["-e", "1 .", "-e", "  0 @"], b"", "-e:1:5: Invalid memory address\n  0 @\n    ^\n"),
+            ([], b"1 .\n2 3 foo\n", "stdin:2:5: Undefined word: foo\n2 3 foo\n    ^^^\n"),
+            ([], b"\n\n\tabort\n", "stdin:3:2: Aborted\n\tabort\n\t^^^^^\n"),
+            ([], b": x 1 0 / ;\nx\n", "stdin:2:1: Division by zero\nx\n^\n"),
+        ]
+        for args, stdin, err in cases:
+            with self.subTest(args=args, stdin=stdin):
+                self.assertEqual(morvak(*args, stdin=stdin)[0::2], (1, err))
+
+    def test_unknown_options(self):
+        for args in (["-q"], ["--frobnicate"], ["-e", "1 .", "-z"]):
+            with self.subTest(args=args):
+                status, _, err = morvak(*args)
+                self.assertEqual((status, err), (2, "morvak: unknown option %s\n"
+                                                 "Try 'morvak --help' for more information.\n" % args[-1]))
 
 
 class Signals(unittest.TestCase):
@@ -175,7 +249,7 @@ class Signals(unittest.TestCase):
         self.assertIn(b"Broken pipe", err)
 
     def test_uncaught_fault_ends_a_program(self):
-        self.assertEqual(morvak("-e", "0 @"), (1, "", "Invalid memory address\n"))
+        self.assertEqual(morvak("-e", "0 @"), (1, "", "-e:1:3: Invalid memory address\n0 @\n  ^\n"))
 
     def test_interrupt_key_is_caught_as_minus_28(self):
         # The loop says it runs on the unbuffered error stream, so that the
@@ -246,6 +320,30 @@ class Prompt(unittest.TestCase):
         self.line(t, b"1 2 abc", b"abc")
         self.line(t, b"\x03", b"User interrupt\r\n")
         self.line(t, b"depth .\r", b"0  ok\r\n")
+
+    def test_files_then_the_prompt(self):
+        # --interactive (-I) and QUIT in -e code give the editing prompt with
+        # " ok" after the arguments, which survives errors.
+        with tempfile.TemporaryDirectory() as d:
+            lib = os.path.join(d, "lib.fs")
+            with open(lib, "w") as f:
+                f.write(": twice 2 * ;\n")
+            bad = os.path.join(d, "bad.fs")
+            with open(bad, "w") as f:
+                f.write(": thrice 3 * ;\nnosuch\n")
+            for args, shown in ((["--interactive", lib], b""), ([lib, "-I"], b""), ([lib, "-e", "quit"], b""),
+                                (["-I", bad], b"bad.fs:2:1: Undefined word: nosuch\r\n")):
+                with self.subTest(args=args):
+                    t = ptyrun.Terminal([ENGINE, *args])
+                    self.addCleanup(t.kill)
+                    self.assertTrue(t.read_until(shown), t.output)
+                    # Ctrl-A goes to the start of the line: the editor is on
+                    self.line(t, b"twice .\x0121 \r" if not shown else b"thrice .\x017 \r",
+                              b"42  ok\r\n" if not shown else b"21  ok\r\n")
+                    self.line(t, b"nosuch\r", b"Undefined word: nosuch\r\n")
+                    self.line(t, b"1 .\r", b"1  ok\r\n")
+                    t.type(b"bye\r")
+                    self.assertEqual(t.wait(), 0)
 
     def test_ekey_decodes_cursor_and_function_keys(self):
         code = ": k 6 0 do ekey ekey>fkey swap hex . decimal . loop ; k cr bye"
