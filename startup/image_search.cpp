@@ -1,5 +1,8 @@
 #include "startup/image_search.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -32,6 +35,33 @@ std::FILE* checkimage(const char* dir, std::size_t len, const char* name) {
     return openimage(candidate.c_str());
 }
 
+// The directory of the running program with links resolved, so that a program
+// started by name from PATH or through a link finds the image installed with it;
+// empty when the host cannot tell.
+std::string real_program_directory() {
+    char buffer[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n <= 0 || static_cast<std::size_t>(n) == sizeof buffer) return {};
+    std::string exe(buffer, static_cast<std::size_t>(n));
+    std::size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+}
+
+// After the program's directory as it was called and the search path: beside the
+// real program, in the data directory relative to it (an installation moved as a
+// whole), then in the data directory it was installed for.
+std::FILE* open_installed_image(const char* name) {
+    std::string here = real_program_directory();
+    std::FILE* f = nullptr;
+    if (!here.empty()) {
+        f = checkimage(here.data(), here.size(), name);
+        std::string data = here + MORVAK_BINDIR_TO_DATADIR;
+        if (f == nullptr) f = checkimage(data.data(), data.size(), name);
+    }
+    if (f == nullptr) f = checkimage(MORVAK_DATADIR, std::strlen(MORVAK_DATADIR), name);
+    return f;
+}
+
 std::FILE* open_image_file(const char* name, const char* path) {
     std::FILE* f = nullptr;
     if (std::strchr(name, '/') != nullptr) {
@@ -45,6 +75,7 @@ std::FILE* open_image_file(const char* name, const char* path) {
             rest += len;
             if (*rest == ';') ++rest;
         }
+        if (f == nullptr) f = open_installed_image(name);
     }
     if (f == nullptr) {
         std::fprintf(stderr, "%s: cannot open image file %s in path %s for reading\n", progname, name, path);

@@ -1,5 +1,5 @@
 // Finding the image file: an explicit name with a '/', else the program's own
-// directory, then the ';'-separated search path.
+// directory, then the ';'-separated search path, then where it was installed.
 #pragma once
 
 #include <cstddef>

@@ -37,7 +37,7 @@ class Crashes(unittest.TestCase):
             (": t 5 -2 ! ; ' t catch . bye", "-9 ", "", 0),
             (": t -4 f@ ; ' t catch . bye", "-9 ", "", 0),
             (": t -1 sp! 1 2 ; ' t catch . bye", "-9 ", "", 0),
-            ("true @", "", "Invalid memory address\n", 1),
+            ("true @", "", "-e:1:6: Invalid memory address\ntrue @\n     ^\n", 1),
         ]
         self.check(cases)
 
