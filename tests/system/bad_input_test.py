@@ -134,7 +134,7 @@ class DictionaryOverflow(unittest.TestCase):
 
     def test_a_dictionary_as_small_as_the_image_refuses_every_definition(self):
         cases = [
-            (["-e", ": foo ;"], 1, "", "Dictionary overflow\n"),
+            (["-e", ": foo ;"], 1, "", "-e:1:1: Dictionary overflow\n: foo ;\n^\n"),
             (["-e", "unused . 100 allocate throw free . 1 2 + . bye"], 0, "0 0 3 ", ""),
         ]
         for args, status, out, err in cases:
