@@ -95,7 +95,15 @@ variable #save-request   0 #save-request !
   save-request @ 0= if exit then
   requested-entry  save-request @ #save-request @  save-request 0!  #save-request 0!
   (save-session) ;
-: run-args-saving ( -- ) take-save-request do-args save-if-requested ;
+\ In the second run the host hands out its memory elsewhere: a block of each
+\ size class and two large ones go first and are never freed, so that the
+\ address of a block, a file or a library opened later differs between the
+\ runs even where the host does not place them at random.
+: displace-host-memory ( -- )
+  s" MORVAK_SAVE_DISPLACE" getenv nip 0= if exit then
+  1024 16 do i allocate throw drop 16 +loop
+  20 11 do 1 i lshift allocate throw drop loop ;
+: run-args-saving ( -- ) take-save-request displace-host-memory do-args save-if-requested ;
 ' run-args-saving is run-args
 
 \ A session cannot save itself: only two runs of the same program tell the

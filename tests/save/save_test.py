@@ -29,6 +29,8 @@ def save_text(directory, text):
     """Saves a program of one file with this text; the status, the error
     stream and the image's name."""
     source, image = os.path.join(directory, "program.fs"), os.path.join(directory, "program.fi")
+    if os.path.exists(image):
+        os.remove(image)
     with open(source, "w") as f:
         f.write(text)
     status, _, err = save(image, source, cwd=directory)
@@ -150,6 +152,32 @@ class WhileLoading(unittest.TestCase):
                     self.assertEqual(run([ENGINES[0], "-i", image, "-e", "seen . bye"])[:2], (0, shown))
 
 
+class ReadmeExample(unittest.TestCase):
+    def test_the_worked_example_prints_what_the_readme_shows(self):
+        # The first indented block of "## Save a program": "$ cat FILE" and the
+        # file's lines, then commands and what each prints.
+        with open(os.path.join(HERE, "..", "..", "README.md")) as f:
+            section = f.read().split("\n## Save a program\n", 1)[1].split("\n## ", 1)[0]
+        block = section.split("\n\n    $ ", 1)[1].split("\n\n", 1)[0]
+        steps = []
+        for line in ("    $ " + block).split("\n"):
+            if line.startswith("    $ "):
+                steps.append([line[6:], ""])
+            else:
+                steps[-1][1] += line[4:] + "\n"
+        bin_dir = os.path.dirname(TOOL)
+        env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"])
+        with tempfile.TemporaryDirectory() as d:
+            for command, shown in steps:
+                with self.subTest(command=command):
+                    if command.startswith("cat "):
+                        with open(os.path.join(d, command[4:]), "w") as f:
+                            f.write(shown)
+                        continue
+                    r = subprocess.run(["sh", "-c", command], cwd=d, env=env, capture_output=True, timeout=60)
+                    self.assertEqual((r.returncode, r.stdout.decode()), (0, shown), r.stderr.decode())
+
+
 class Refused(unittest.TestCase):
     def test_what_cannot_be_saved_is_named_and_nothing_is_written(self):
         # program, what the message must contain
@@ -158,6 +186,7 @@ class Refused(unittest.TestCase):
             ('s" program.fs" r/o open-file throw constant in-file\n', "in in-file: it holds"),
             ('s" libm.so.6" open-lib s" sin" lib-sym constant sin-addr\n', "in sin-addr: it holds"),
             ("sp@ constant stack-spot\n", "in stack-spot: it holds"),
+            ("variable spot  fp@ spot !\n", "in spot: it holds"),
             ("here 5000 + constant beyond\n", "in beyond: it points outside the saved dictionary"),
             (": x 1 ;\n1 0 /\n", "loading the program failed"),
             ("bye\n", "ended while it was loading"),

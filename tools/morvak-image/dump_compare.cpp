@@ -94,6 +94,7 @@ private:
         }
         std::int32_t target;
         if (image_address(at, target)) image_.store(off, offset(target));
+        else if (va == vb && on_a_stack(va)) fail(at, "it holds " + hex(va) + ", an address on a stack of the engine");
         else if (va == vb) image_.store(off, plain(static_cast<std::int32_t>(va)));
         else if (vb - va == b_.base - a_.base)
             fail(at, "it points outside the saved dictionary (" + hex(va - a_.base) + " from its start)");
@@ -109,6 +110,16 @@ private:
         if (vb - va != b_.base - a_.base || va - a_.base > size_) return false;
         target = static_cast<std::int32_t>(va - a_.base);
         return true;
+    }
+
+    // Where the host put the stacks may not change between the runs; an
+    // address on one is no data all the same.
+    bool on_a_stack(std::uint32_t v) const {
+        for (int k = 0; k < 4; ++k) {
+            const std::uint32_t base = a_.cell(4 * (data_stack_base + k)), size = a_.cell(4 * (data_stack_size + k));
+            if (v - base <= size) return true;
+        }
+        return false;
     }
 
     void fail(std::uint32_t at, const std::string& why) {

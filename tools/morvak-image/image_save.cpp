@@ -1,5 +1,6 @@
 #include "image_save.h"
 
+#include <sys/personality.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,14 +68,16 @@ bool valid_word(const std::string& w) {
     return true;
 }
 
-// Without address-space randomisation a host address held in the program
-// reads the same in both runs and cannot be told from data.
+// Without address-space randomisation (for the whole host, or for this
+// process and so its children) an address in a library that the program
+// keeps reads the same in both runs and cannot be told from data.
 void warn_without_randomisation() {
     std::ifstream in("/proc/sys/kernel/randomize_va_space");
     int level = 2;
-    if (in >> level && level == 0)
-        std::fprintf(stderr, "morvak-image: warning: address-space randomisation is off, so host addresses "
-                             "that the program keeps cannot be found\n");
+    const bool off_here = (personality(0xffffffff) & ADDR_NO_RANDOMIZE) != 0;
+    if (off_here || (in >> level && level == 0))
+        std::fprintf(stderr, "morvak-image: warning: address-space randomisation is off, so addresses in "
+                             "libraries that the program keeps cannot be found\n");
 }
 
 // A directory for the two dumps, removed again by its destructor.

@@ -16,9 +16,11 @@ namespace {
 // One run: the command line of `morvak FILE...`, the dump asked for in the
 // environment (kernel/save.fs). The whole dictionary is cleared (-c), so that
 // the bytes the program never wrote read the same in both runs. The program
-// reads no standard input; the second run prints nothing, its output being
-// the first's.
-int run_once(const SessionRequest& r, const char* placement, const std::string& dump, bool quiet) {
+// reads no standard input. The second run, with the image further into its
+// block, also has the host's memory displaced, and prints nothing, its
+// output being the first's.
+int run_once(const SessionRequest& r, const char* placement, const std::string& dump, bool displaced) {
+    const bool quiet = displaced;
     std::vector<std::string> args = {r.engine, "-c", placement, "--"};
     args.insert(args.end(), r.files.begin(), r.files.end());
     std::vector<char*> argv;
@@ -38,6 +40,8 @@ int run_once(const SessionRequest& r, const char* placement, const std::string& 
         setenv("MORVAK_SAVE_SESSION", dump.c_str(), 1);
         if (r.entry.empty()) unsetenv("MORVAK_SAVE_ENTRY");
         else setenv("MORVAK_SAVE_ENTRY", r.entry.c_str(), 1);
+        if (displaced) setenv("MORVAK_SAVE_DISPLACE", "1", 1);
+        else unsetenv("MORVAK_SAVE_DISPLACE");
         execv(argv[0], argv.data());
         std::fprintf(stderr, "morvak-image: cannot run %s: %s\n", argv[0], std::strerror(errno));
         _exit(127);
