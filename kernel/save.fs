@@ -9,18 +9,18 @@
 \ memory into the dictionary.
 
 \ Copies u bytes to the end of the dictionary.
-: keep ( addr u -- addr' ) align here >r mem, r> ;
+: copy-to-dictionary ( addr u -- addr' ) align here >r mem, r> ;
 
 \ Replaces every node of a list (link in its first cell) by a copy in the
 \ dictionary; xt gives the size of a node.
 : keep-nodes ( a-addr xt -- )   \ xt: ( node -- u )
-  >r begin dup @ ?dup while  dup r@ execute keep  dup rot !  repeat drop rdrop ;
+  >r begin dup @ ?dup while  dup r@ execute copy-to-dictionary  dup rot !  repeat drop rdrop ;
 
 : included-node-size ( node -- u ) cell+ @ 2 cells + ;
 : substitution-size ( node -- u ) sub-name nip 3 cells + 1+ ;
 : keep-substitution-texts ( -- )
   substitutions @ begin ?dup while
-    dup sub-text dup 2@ tuck keep swap rot 2!  @
+    dup sub-text dup 2@ tuck copy-to-dictionary swap rot 2!  @
   repeat ;
 
 \ The kernel's allocated lists: the files included, the REPLACES texts.

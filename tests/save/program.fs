@@ -28,6 +28,7 @@ s" libm.so.6" open-lib constant libm
 libm s" cos" c-function c-cos ( f -- f )
 
 variable loads  loads @ 1+ loads !          \ 1 after loading
+s" saved-blocks.fb" open-blocks  s" kept in a block" 2 block swap move update flush
 s" forty-two" s" answer" replaces
 create expanded 40 allot
 : substituted ( -- c-addr u ) s" the %answer%" expanded 40 substitute drop ;
@@ -45,6 +46,7 @@ create expanded 40 allot
   ." hypot " 3 4 hypot . cr
   ." cos " 0e c-cos f. 2e c-cos 2e fcos f= . cr
   ." loads " loads @ . cr
+  ." block " 2 block 15 type cr
   ." substitute " substituted type cr
   s" fifty" s" answer" replaces  ." replaced " substituted type cr ;
 

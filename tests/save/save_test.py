@@ -213,4 +213,8 @@ class Refused(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    # program.fs writes a block file where it runs: a folder of this run's own.
+    with tempfile.TemporaryDirectory() as work:
+        os.chdir(work)
+        result = unittest.main(argv=sys.argv[:1], verbosity=2, exit=False).result
+    sys.exit(0 if result.wasSuccessful() else 1)
