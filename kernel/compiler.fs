@@ -107,15 +107,15 @@ variable to-kinds
   here r@ - r> !  lit, r> lit, fusion-fence ;
 
 \ S", S\" and C" at the terminal keep their strings in two alternating
-\ buffers.
+\ buffers of 255 characters; a longer string is -18.
 create string-buffers 512 allot
 variable string-toggle
 : next-string-buffer ( -- c-addr )
   string-toggle @ 256 * string-buffers +  string-toggle @ 1 xor string-toggle ! ;
-: transient ( c-addr u -- c-addr' u )
-  next-string-buffer >r 255 min r@ swap dup >r move r> r> swap ;
 \ A counted string holds at most 255 characters.
 : ?counted ( c-addr u -- c-addr u ) dup 255 > if -18 throw then ;
+: transient ( c-addr u -- c-addr' u )
+  ?counted next-string-buffer >r r@ swap dup >r move r> r> swap ;
 : transient-counted ( c-addr u -- c-addr' ) ?counted next-string-buffer dup >r place r> ;
 : s" ( "ccc<quote>" -- c-addr u )
   [char] " parse state @ if (sliteral) else transient then ; immediate
@@ -131,7 +131,8 @@ variable string-toggle
 \ S\" with the escapes \a \b \e \f \l \m \n \q \r \t \v \z \" \\ \xHH.
 create escape-buffer 256 allot
 variable #escape
-: esc-c, ( char -- ) escape-buffer #escape @ + c!  #escape @ 1+ 255 min #escape ! ;
+: esc-c, ( char -- )
+  #escape @ 255 = if -18 throw then  escape-buffer #escape @ + c!  1 #escape +! ;
 : next-char ( -- char ) source >in @ /string if c@ else drop 0 then 1 >in +! ;
 : hexval ( char -- n ) base @ >r hex digit? r> base ! 0= if 0 then ;
 : escape-char ( char -- char' )

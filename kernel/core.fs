@@ -23,8 +23,9 @@ variable dp  here-variable dp
 : unused ( -- u ) [ origin image-dictionary-size + ] literal @ image-base + here - ;
 \ Every word that lays down or reserves u bytes asks first, so that HERE never
 \ passes the end of the dictionary: -8, with nothing written and HERE kept.
-defer dictionary-overflow ( -- )   \ throws -8 (exceptions.fs)
-: ensure-room ( u -- ) unused u> if dictionary-overflow then ;
+\ THROW, for the words defined before it (exceptions.fs).
+defer early-throw ( n -- )
+: ensure-room ( u -- ) unused u> if -8 early-throw then ;
 : allot ( n -- ) dup 0> if dup ensure-room then dp +! ;
 : align ( -- ) here aligned here - allot ;
 : , ( x -- ) 4 ensure-room  here !  4 dp +! ;

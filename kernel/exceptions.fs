@@ -29,8 +29,7 @@ variable signal-detail
 : abort ( i*x -- ) -1 throw ;
 : (abort") ( i*x flag c-addr u -- | i*x ) rot if abort-msg 2! -2 throw then 2drop ;
 
-: (dictionary-overflow) ( -- ) -8 throw ;
-' (dictionary-overflow) is dictionary-overflow
+' throw is early-throw
 
 \ The engine's throw entry: a signal became the throw code n, and the cell
 \ below it holds the host's detail of the signal (its si_code, or 0). The

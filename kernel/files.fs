@@ -83,12 +83,14 @@ defer real-name ( c-addr u -- c-addr' u' )
 
 \ A relative name is looked for beside the file being included, then as it
 \ is (in the current directory), then in each directory of the search path.
-create path-buffer 512 allot
+\ The buffer holds the longest path the host opens.
+4096 constant /path
+create path-buffer /path allot
 : dir-part ( c-addr u -- c-addr u' )
   begin dup while 2dup + 1- c@ [char] / <> while 1- repeat then ;
 \ dir/name in path-buffer; an empty string when it does not fit.
 : join-path ( c-addr1 u1 c-addr2 u2 -- c-addr3 u3 )
-  2 pick over + 1+ 511 > if 2drop 2drop path-buffer 0 exit then
+  2 pick over + 1+ /path > if 2drop 2drop path-buffer 0 exit then
   2swap dup >r path-buffer swap move
   r@ if path-buffer r@ + 1- c@ [char] / <> if [char] / path-buffer r@ + c! r> 1+ >r then then
   path-buffer r@ + swap dup >r move  path-buffer r> r> + ;

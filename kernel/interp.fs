@@ -40,7 +40,7 @@ create word-buffer 258 allot
 : word ( char "<chars>ccc<char>" -- c-addr )
   dup bl = if drop parse-name else
     >r source >in @ /string r@ skip drop source drop - >in !  r> parse
-  then  255 min word-buffer place  word-buffer ;
+  then  dup 255 > if -18 throw then  word-buffer place  word-buffer ;
 
 \ Where the word being interpreted lies, and the name of an undefined word,
 \ for the error message.

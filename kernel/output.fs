@@ -19,7 +19,8 @@ variable base  10 base !
 130 buffer: hold-area
 variable hld
 : <# ( -- ) hold-area 130 + hld ! ;
-: hold ( char -- ) hld @ 1- dup hld ! c! ;
+\ The area's start is its limit: -17 instead of a write in front of it.
+: hold ( char -- ) hld @ dup hold-area u> 0= if -17 early-throw then 1- dup hld ! c! ;
 : holds ( c-addr u -- ) begin dup while 1- 2dup + c@ hold repeat 2drop ;
 : sign ( n -- ) 0< if [char] - hold then ;
 : # ( ud1 -- ud2 )

@@ -6,6 +6,7 @@ message and the exit status it must give.
 usage: bad_input_test.py ENGINE"""
 import errno
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -140,6 +141,59 @@ class DictionaryOverflow(unittest.TestCase):
         for args, status, out, err in cases:
             with self.subTest(args=args):
                 self.assertEqual(morvak("-m", "1", *args), (status, out, err))
+
+
+class Buffers(unittest.TestCase):
+    def test_pictured_output_beyond_its_area_throws_minus_17(self):
+        code = ": h <# 300 0 do [char] x hold loop 0 0 #> ; ' h catch . 12345 . 7 0 <# #s #> type bye"
+        self.assertEqual(morvak("-e", code), (0, "-17 12345 7", ""))
+
+    def test_strings_beyond_their_buffers_throw_minus_18(self):
+        x, y = "x" * 300, "y" * 255
+        overflow = "Parsed string overflow\n"
+        cases = [
+            ('s" %s" nip .' % x, 1, "", overflow),
+            ('s\\" %s" nip .' % x, 1, "", overflow),
+            (': t s\\" %s" ;' % x, 1, "", overflow),
+            ("bl word %s drop" % x, 1, "", overflow),
+            ('c" %s" drop' % x, 1, "", overflow),
+            (': t s" %s" ; t nip . s" %s" nip . s\\" %s" nip . bl word %s c@ . bye' % (x, y, y, y),
+             0, "300 255 255 255 ", ""),
+        ]
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "s.fs")
+            for line, status, out, message in cases:
+                with self.subTest(line=line[:12]):
+                    with open(path, "w") as f:
+                        f.write(line + "\n")
+                    got_status, got_out, err = morvak(path)
+                    self.assertEqual((got_status, got_out), (status, out))
+                    if message:
+                        self.assertRegex(err, "^%s:1:[0-9]+: %s" % (re.escape(path), message))
+                    else:
+                        self.assertEqual(err, "")
+
+    def test_includes_from_a_long_directory(self):
+        # 12 directories of 250 characters: a path of about 3,000.
+        with tempfile.TemporaryDirectory() as top:
+            deep = os.path.join(top, *["d" * 250] * 12)
+            os.makedirs(deep)
+            main = os.path.join(deep, "main.fs")
+            with open(os.path.join(deep, "lib.fs"), "w") as f:
+                f.write(".( lib) cr\n")
+            missing = "m" * 1200 + ".fs"   # beside main.fs longer than any path
+            cases = [
+                ("include lib.fs\n", 0, "lib\n", ""),
+                ("include nosuch.fs\n", 1, "",
+                 "%s:1:1: nosuch.fs: %s\ninclude nosuch.fs\n^^^^^^^\n" % (main, os.strerror(errno.ENOENT))),
+                ("include %s\n" % missing, 1, "",
+                 "%s:1:1: %s: %s\ninclude %s\n^^^^^^^\n" % (main, missing[:255], os.strerror(errno.ENAMETOOLONG), missing)),
+            ]
+            for text, status, out, err in cases:
+                with self.subTest(text=text[:20]):
+                    with open(main, "w") as f:
+                        f.write(text)
+                    self.assertEqual(morvak(main, cwd="/"), (status, out, err))
 
 
 if __name__ == "__main__":
