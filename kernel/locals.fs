@@ -262,6 +262,10 @@ redefine do ?do +do u+do -do u-do for leave loop +loop -loop next
   2dup find-local-entry ?dup if nip nip compile-store true else false then ;
 ' locals-to is to-local
 
+\ A quotation inside a definition sees none of its locals.
+: hide-locals ( -- frame #locals ) frame @ #locals @  0 frame !  0 #locals ! ;
+: show-locals ( frame #locals -- ) #locals ! frame ! ;
+
 build-current environment-wordlist
 : locals true ;
 : locals-ext true ;

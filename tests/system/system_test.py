@@ -231,6 +231,25 @@ class Messages(Files):
                                                  "Try 'morvak --help' for more information.\n" % args[-1]))
 
 
+class EverydayWords(Files):
+    def test_what_they_print(self):
+        # (code, standard output, standard error)
+        cases = [
+            ("255 hex. 0 h. -1 hex. 10 .", "$FF $0 $FFFFFFFF 10 ", ""),
+            ("-1 0 ud. 1 0 6 ud.r 0 0 ud.", "4294967295      10 ", ""),   # UD.R adds no space
+            ("1 2 ~~ drop", "", "-e:1: <2> 1 2 \n"),
+            (": w 3 ~~ drop ; 7 w", "", "-e:1: <2> 7 3 \n"),
+            ("hex ~~ 11 decimal ~~", "", "-e:1: <0> \n-e:1: <1> 17 \n"),
+            # SYSTEM writes what is buffered before the command runs
+            (".\" line1\" cr s\" echo line2\" system . . .\" line3\" cr", "line1\nline2\n0 0 line3\n", ""),
+        ]
+        for code, out, err in cases:
+            with self.subTest(code=code):
+                self.assertEqual(morvak("-e", code + " bye"), (0, out, err))
+        f = self.file("w.fs", "1\n: w ( n -- n ) ~~ ;\n5 w ~~\n")
+        self.assertEqual(morvak(f, "-e", "bye"), (0, "", "%s:2: <2> 1 5 \n%s:3: <2> 1 5 \n" % (f, f)))
+
+
 class Signals(unittest.TestCase):
     def test_faults_are_caught_as_throw_codes(self):
         code = (": fetch0 0 @ ; : div0 1 0 / ; "
