@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "host/division_fault.h"
 #include "host/services.h"
 #include "host/strsig.h"
 #include "startup/boot.h"
@@ -41,8 +42,8 @@ void segv_throw(int, siginfo_t* info, void*) {
 
 // SIGFPE comes from integer division only (float traps are masked); its code
 // says which fault it was.
-void fpe_throw(int sig, siginfo_t* info, void*) {
-    signal_detail = info->si_code;
+void fpe_throw(int sig, siginfo_t* info, void* context) {
+    signal_detail = division_fault_code(info, context);
     signal_throw_with_detail(sig);
 }
 

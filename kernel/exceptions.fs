@@ -35,7 +35,8 @@ variable signal-detail
 \ below it holds the host's detail of the signal (its si_code, or 0). The
 \ detail stays until the error is reported or a new one is thrown.
 : throw-entry ( detail n -- ) swap signal-detail ! rethrow ;
-1 constant fpe-intdiv   \ the host's si_code of an integer division fault
+1 constant fpe-intdiv   \ the host's si_code of a division by zero
+2 constant fpe-intovf   \ ... and of a quotient that does not fit
 
 \ The texts of the standard throw codes.
 : throw-text ( n -- c-addr u )
@@ -127,6 +128,7 @@ variable signal-detail
   strerror 2dup 13 min s" Unknown error" str= if 2drop 0 0 then ;
 : error-text ( n -- c-addr u )
   dup -55 = signal-detail @ fpe-intdiv = and if drop s" Division by zero" exit then
+  dup -55 = signal-detail @ fpe-intovf = and if drop s" Division result out of range" exit then
   dup -512 < if -512 swap - host-error-text exit then
   dup -320 -256 within if -256 swap - strsignal exit then
   throw-text ;

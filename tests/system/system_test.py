@@ -200,6 +200,9 @@ class Messages(Files):
             ("1 recurse", "Interpreting a compile-only word: recurse\n"),
             ("1 0 /", "Division by zero\n"),
             (": d 7 swap mod ; 0 d", "Division by zero\n"),
+            ("-2147483648 0 /", "Division by zero\n"),
+            ("-2147483648 -1 /", "Division result out of range\n"),   # also -55, the same host trap
+            ("-2147483648 -1 /mod", "Division result out of range\n"),
             ("-55 throw", "Floating-point unidentified fault\n"),
             # a division fault that was caught leaves no trace in later messages
             (": d 1 0 / ; ' d catch . -55 throw", "Floating-point unidentified fault\n"),
@@ -252,9 +255,9 @@ class EverydayWords(Files):
 
 class Signals(unittest.TestCase):
     def test_faults_are_caught_as_throw_codes(self):
-        code = (": fetch0 0 @ ; : div0 1 0 / ; "
-                "' fetch0 catch . ' div0 catch . ' fetch0 catch . ' div0 catch . cr bye")
-        self.assertEqual(morvak("-e", code), (0, "-9 -55 -9 -55 \n", ""))
+        code = (": fetch0 0 @ ; : div0 1 0 / ; : ovf -2147483648 -1 / ; "
+                "' fetch0 catch . ' div0 catch . ' fetch0 catch . ' div0 catch . ' ovf catch . cr bye")
+        self.assertEqual(morvak("-e", code), (0, "-9 -55 -9 -55 -55 \n", ""))
 
     def test_output_into_a_closed_pipe_ends_the_run(self):
         p = subprocess.Popen([ENGINE, "-e", ": w 20000 0 do words loop ; w"],
