@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include "host/safe_points.h"
+
 namespace host {
 
 std::uint64_t timeval2us(const struct timeval* tv) {
@@ -39,7 +41,8 @@ int select(int, void*, void*, void*, struct timeval* timeout) {
         if (left > 1000000) left = 1000000;
         if (left < 1) left = 1;
         struct timespec nap = {static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
-        nanosleep(&nap, nullptr);
+        // A signal to be thrown ends the wait early.
+        if (!wait_unless_signalled(-1, &nap)) return -1;
     }
 }
 

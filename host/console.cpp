@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "host/safe_points.h"
 #include "host/services.h"
 
 namespace host {
@@ -19,6 +20,10 @@ struct termios saved_mode;
 // Set once saved_mode is complete and before the mode is changed, so a signal
 // that comes in between restores a mode that is at worst unchanged.
 volatile sig_atomic_t mode_changed = 0;
+// The keyboard mode in effect while a key is waited for, and whether it was
+// taken back for a stop (Ctrl-Z), to be entered again when the process goes on.
+struct termios key_mode;
+volatile sig_atomic_t mode_suspended = 0;
 
 // Keystrokes one by one, without echo and without the line editor; vmin 1 waits
 // for a key, vmin 0 lets a poll see a key before the line is complete. Signal keys
@@ -26,16 +31,18 @@ volatile sig_atomic_t mode_changed = 0;
 void enter_key_mode(cc_t vmin) {
     struct termios mode;
     if (::tcgetattr(STDIN_FILENO, &mode) != 0) return;
+    struct termios keys = mode;
+    keys.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+    keys.c_cc[VMIN] = vmin;
+    keys.c_cc[VTIME] = 0;
+    key_mode = keys;
     // Still set when a signal jumped out of an earlier wait before the mode was
     // put back: then saved_mode holds the user's mode and the current one is ours.
     if (!mode_changed) {
         saved_mode = mode;
         mode_changed = 1;
     }
-    mode.c_lflag &= ~(ICANON | ECHO | IEXTEN);
-    mode.c_cc[VMIN] = vmin;
-    mode.c_cc[VTIME] = 0;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &keys);
 }
 
 // Characters that stdin's buffer already holds (read ahead by an earlier line
@@ -44,9 +51,11 @@ void enter_key_mode(cc_t vmin) {
 bool stdin_buffered() { return stdin->_IO_read_ptr < stdin->_IO_read_end; }
 
 // One byte from stdin; the end of the input and a failed read give EOF, a read
-// cut short by a signal is tried again.
+// cut short by a signal is tried again. A signal to be thrown ends the wait
+// (the byte is then never used).
 int next_byte() {
     for (;;) {
+        if (!stdin_buffered() && !wait_unless_signalled(STDIN_FILENO, nullptr)) return EOF;
         int c = std::getc(stdin);
         if (c != EOF || !std::ferror(stdin) || errno != EINTR) return c;
         std::clearerr(stdin);
@@ -62,10 +71,33 @@ bool descriptor_ready() {
 }  // namespace
 
 void restore_terminal() {
+    mode_suspended = 0;
     if (mode_changed) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
         mode_changed = 0;
     }
+}
+
+void suspend_terminal() {
+    if (!mode_changed) return;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+    mode_changed = 0;
+    mode_suspended = 1;
+}
+
+void resume_terminal() {
+    if (!mode_suspended) {
+        // Continued after a stop that left no chance to suspend (SIGSTOP): the
+        // shell may have reset the terminal under the wait.
+        if (mode_changed) ::tcsetattr(STDIN_FILENO, TCSANOW, &key_mode);
+        return;
+    }
+    mode_suspended = 0;
+    // The mode may have been changed while the process was stopped; that is
+    // the one to go back to after the wait.
+    if (::tcgetattr(STDIN_FILENO, &saved_mode) != 0) return;
+    mode_changed = 1;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &key_mode);
 }
 
 vm::Cell console_key() {

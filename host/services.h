@@ -11,6 +11,11 @@ namespace host {
 // Puts the terminal back into the mode it had before a keyboard primitive changed
 // it; does nothing when it was not changed. Async-signal-safe.
 void restore_terminal();
+// For a stop (SIGTSTP): puts the terminal's own mode back, and resume_terminal,
+// when the process goes on, enters the keyboard mode again if a key was being
+// waited for. Async-signal-safe.
+void suspend_terminal();
+void resume_terminal();
 
 // CONSOLE-KEY: flushes stdout and waits for one byte from the keyboard, read
 // without echo and line editing while it waits; from stdin as it is when stdin is

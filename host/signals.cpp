@@ -1,11 +1,15 @@
 #include "host/signals.h"
 
 #include <signal.h>
+#include <ucontext.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #include "host/division_fault.h"
+#include "host/safe_points.h"
 #include "host/services.h"
 #include "host/strsig.h"
 #include "startup/boot.h"
@@ -16,6 +20,9 @@ namespace host {
 
 vm::Cell rows = 25, cols = 80;
 volatile vm::Cell signal_detail = 0;
+vm::Cell* return_stack_low = nullptr;
+vm::Cell* return_stack_high = nullptr;
+volatile sig_atomic_t same_faults_in_a_row = 0;
 
 namespace {
 
@@ -23,28 +30,45 @@ namespace {
 // address space raises it instead of SIGSEGV.
 constexpr int sigs_to_throw[] = {SIGINT, SIGILL, SIGFPE, SIGSEGV, SIGBUS, SIGALRM, SIGPIPE, SIGPROF, SIGTRAP, SIGUSR1, SIGUSR2};
 constexpr int sigs_to_quit[] = {SIGQUIT, SIGHUP, SIGABRT, SIGTERM};
+// The signals raised by the instruction that runs: the program cannot go on
+// past it, so they are thrown at once, also out of host code.
+constexpr int faults[] = {SIGILL, SIGFPE, SIGSEGV, SIGBUS, SIGTRAP};
 
-void install(int sig, void (*handler)(int)) {
+// The same fault this many times in a row at the throw entry, with no throw
+// reaching a CATCH frame in between, means the code that handles faults is
+// itself broken (a program overwrote the system): the process ends.
+constexpr int fault_storm_limit = 1000;
+
+// Signals the parent left ignored (nohup, a background job of a shell without
+// job control); they stay ignored. Faults are the exception: an ignored fault
+// kills the process anyway, and the stack guards rely on catching them.
+sigset_t ignored_at_start;
+
+bool is_fault(int sig) {
+    for (int f : faults)
+        if (f == sig) return true;
+    return false;
+}
+
+// SIGPIPE is raised by the write to a pipe nobody reads, inside the write call
+// itself, where the stream's buffer is still whole: it is thrown at once, as
+// before the host library could see the failed write and drop the buffer.
+bool thrown_at_once(int sig) { return is_fault(sig) || sig == SIGPIPE; }
+
+void remember_if_ignored(int sig) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN && !is_fault(sig))
+        sigaddset(&ignored_at_start, sig);
+}
+
+void install(int sig, void (*handler)(int), int flags = 0, const sigset_t* held_back = nullptr) {
+    if (sigismember(&ignored_at_start, sig)) return;
     struct sigaction action {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
+    if (held_back != nullptr) action.sa_mask = *held_back;
+    else sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
     sigaction(sig, &action, nullptr);
-}
-
-// SIGSEGV and SIGBUS come with the faulting address, which tells a fault in a
-// stack's guard page (an overflow or underflow of that stack) from any other
-// invalid address.
-void segv_throw(int, siginfo_t* info, void*) {
-    signal_detail = info->si_code;
-    siglongjmp(startup::throw_jmp_buf, startup::fault_throw_code(info->si_addr));
-}
-
-// SIGFPE comes from integer division only (float traps are masked); its code
-// says which fault it was.
-void fpe_throw(int sig, siginfo_t* info, void* context) {
-    signal_detail = division_fault_code(info, context);
-    signal_throw_with_detail(sig);
 }
 
 void install_with_info(int sig, void (*handler)(int, siginfo_t*, void*)) {
@@ -67,6 +91,99 @@ void write_stderr(const char* s) {
     }
 }
 
+vm::Cell throw_code(int sig) {
+    switch (sig) {
+    case SIGINT: return -28;
+    case SIGFPE: return -55;
+    case SIGSEGV:
+    case SIGBUS: return -9;
+    default: return -256 - sig;
+    }
+}
+
+// Every throw leaves through here: whatever host call was running is abandoned
+// with it. Signals still noted are thrown at the next safe points.
+[[noreturn]] void throw_to_forth(vm::Cell code, vm::Cell detail = 0) {
+    in_host_call = 0;
+    signal_detail = detail;
+    // A throw out of a keyboard wait must not leave the terminal without echo.
+    restore_terminal();
+    siglongjmp(startup::throw_jmp_buf, static_cast<int>(code));
+}
+
+// Ends a fault storm: one line and the signal's status.
+[[noreturn]] void give_up(int sig) {
+    restore_terminal();
+    write_stderr(startup::progname);
+    write_stderr(": no recovery from ");
+    write_stderr(host::strsignal(sig));
+    write_stderr(": the same fault again and again at the throw entry\n");
+    _exit(sig | 128);
+}
+
+// Counts a fault that repeats the previous one exactly (signal, address and
+// faulting instruction); any other fault starts a new count.
+void count_fault(int sig, const siginfo_t* info, const void* context) {
+    static int last_sig;
+    static const void* last_addr;
+    static std::uintptr_t last_pc;
+    const mcontext_t& m = static_cast<const ucontext_t*>(context)->uc_mcontext;
+#if defined(__i386__)
+    auto pc = static_cast<std::uintptr_t>(m.gregs[REG_EIP]);
+#else
+    auto pc = static_cast<std::uintptr_t>(m.gregs[REG_RIP]);
+#endif
+    if (sig == last_sig && info->si_addr == last_addr && pc == last_pc && same_faults_in_a_row > 0) {
+        same_faults_in_a_row = same_faults_in_a_row + 1;
+        if (same_faults_in_a_row >= fault_storm_limit) give_up(sig);
+    } else {
+        same_faults_in_a_row = 1;
+    }
+    last_sig = sig;
+    last_addr = info->si_addr;
+    last_pc = pc;
+}
+
+// SIGSEGV and SIGBUS come with the faulting address, which tells a fault in a
+// stack's guard page (an overflow or underflow of that stack) from any other
+// invalid address. Their code, and for SIGFPE (from integer division only:
+// float traps are masked) which division fault it was, goes to the image as
+// the signal's detail.
+void fault_throw(int sig, siginfo_t* info, void* context) {
+    count_fault(sig, info, context);
+    if (sig == SIGSEGV || sig == SIGBUS) throw_to_forth(startup::fault_throw_code(info->si_addr), info->si_code);
+    throw_to_forth(throw_code(sig), sig == SIGFPE ? division_fault_code(info, context) : 0);
+}
+
+void pipe_throw(int sig) { throw_to_forth(throw_code(sig)); }
+
+// Ctrl-Z: the terminal gets its own mode back while the process is stopped.
+void stop_handler(int sig) {
+    int saved_errno = errno;
+    suspend_terminal();
+    install(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    raise(sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);  // the process stops here
+    sigprocmask(SIG_BLOCK, &only, nullptr);
+    install(sig, stop_handler, SA_RESTART);
+    resume_terminal();
+    errno = saved_errno;
+}
+
+// Continued (after Ctrl-Z or SIGSTOP): a keyboard wait gets its mode back.
+void continue_handler(int) {
+    int saved_errno = errno;
+    resume_terminal();
+    errno = saved_errno;
+}
+
+// A write beyond the file-size limit fails with EFBIG, which WRITE-FILE
+// reports, instead of ending the process.
+void file_size_exceeded(int) {}
+
 vm::Cell size_from_env(const char* name, vm::Cell current, vm::Cell fallback) {
     const char* value = std::getenv(name);
     if (value == nullptr) return current;
@@ -81,23 +198,31 @@ void get_winsize() {
     cols = size_from_env("COLUMNS", cols, 80);
 }
 
-void signal_throw(int sig) {
-    signal_detail = 0;
-    signal_throw_with_detail(sig);
+sigset_t deferred_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : sigs_to_throw)
+        if (!thrown_at_once(sig)) sigaddset(&set, sig);
+    return set;
 }
 
-void signal_throw_with_detail(int sig) {
-    int code;
-    switch (sig) {
-    case SIGINT: code = -28; break;
-    case SIGFPE: code = -55; break;
-    case SIGSEGV:
-    case SIGBUS: code = -9; break;
-    default: code = -256 - sig; break;
+// The deferred signals hold each other back while one of them is handled
+// (install_signal_handlers), so the update of pending_signals is never torn.
+void signal_throw(int sig) {
+    if (in_host_call) {
+        pending_signals = pending_signals | (1 << sig);
+        return;
     }
-    // A throw out of a keyboard wait must not leave the terminal without echo.
-    restore_terminal();
-    siglongjmp(startup::throw_jmp_buf, code);
+    throw_to_forth(throw_code(sig));
+}
+
+void raise_pending_throw() {
+    sigset_t deferred = deferred_signals(), open;
+    sigprocmask(SIG_BLOCK, &deferred, &open);
+    int sig = __builtin_ctz(static_cast<unsigned>(pending_signals));
+    pending_signals = pending_signals & ~(1 << sig);
+    // The jump puts back the mask of the re-entry point, which lets them in.
+    throw_to_forth(throw_code(sig));
 }
 
 void graceful_exit(int sig) {
@@ -109,14 +234,23 @@ void graceful_exit(int sig) {
 }
 
 void install_signal_handlers() {
-    void (*throw_handler)(int) = startup::die_on_signal ? graceful_exit : signal_throw;
-    for (int sig : sigs_to_throw) install(sig, throw_handler);
-    if (!startup::die_on_signal) {
-        install_with_info(SIGSEGV, segv_throw);
-        install_with_info(SIGBUS, segv_throw);
-        install_with_info(SIGFPE, fpe_throw);
+    sigset_t deferred = deferred_signals();
+    sigemptyset(&ignored_at_start);
+    for (int sig : sigs_to_throw) remember_if_ignored(sig);
+    for (int sig : sigs_to_quit) remember_if_ignored(sig);
+    for (int sig : {SIGTSTP, SIGCONT, SIGXFSZ}) remember_if_ignored(sig);
+    for (int sig : sigs_to_throw) {
+        if (startup::die_on_signal) install(sig, graceful_exit);
+        else if (is_fault(sig)) install_with_info(sig, fault_throw);
+        else if (sig == SIGPIPE) install(sig, pipe_throw);
+        // Noted inside host code, which then goes on: a write or wait that the
+        // signal interrupted is resumed rather than failed half done.
+        else install(sig, signal_throw, SA_RESTART, &deferred);
     }
     for (int sig : sigs_to_quit) install(sig, graceful_exit);
+    install(SIGTSTP, stop_handler, SA_RESTART);
+    install(SIGCONT, continue_handler, SA_RESTART);
+    install(SIGXFSZ, file_size_exceeded, SA_RESTART);
 }
 
 void end_throws() {
@@ -125,6 +259,8 @@ void end_throws() {
     for (int sig : sigs_to_throw) sigaddset(&set, sig);
     sigprocmask(SIG_BLOCK, &set, nullptr);
     for (int sig : sigs_to_throw) install(sig, sig == SIGPIPE ? SIG_IGN : graceful_exit);
+    in_host_call = 0;
+    pending_signals = 0;
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 

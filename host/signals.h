@@ -2,6 +2,8 @@
 // size read from the environment.
 #pragma once
 
+#include <signal.h>
+
 #include "vm/types.h"
 
 namespace host {
@@ -27,10 +29,24 @@ void install_signal_handlers();
 // like those of the quit set. A signal that came in before stays pending
 // until the new handlers are in place.
 void end_throws();
-// Handler of the throw set: jumps to the re-entry point with the throw code.
-[[noreturn]] void signal_throw(int sig);
-// The same jump, keeping the signal_detail that the handler has just set.
-[[noreturn]] void signal_throw_with_detail(int sig);
+// Handler of the asynchronous signals of the throw set: jumps to the re-entry
+// point with the throw code, or, inside host code, notes the code for the
+// engine to raise when the host call is back (host/safe_points.h).
+void signal_throw(int sig);
+// The signals that signal_throw may defer: the throw set without the faults
+// and SIGPIPE.
+sigset_t deferred_signals();
+
+// The return stack the image runs on, set at boot. A return-stack pointer set
+// into it (a THROW that reached its CATCH frame, QUIT) ends a run of faults at
+// the throw entry; the same fault repeated many times with no such reset ends
+// the process.
+extern vm::Cell* return_stack_low;
+extern vm::Cell* return_stack_high;
+extern volatile sig_atomic_t same_faults_in_a_row;
+inline void note_return_stack_set(const vm::Cell* rp) {
+    if (rp >= return_stack_low && rp <= return_stack_high) same_faults_in_a_row = 0;
+}
 // Handler of the quit set (and of every signal with --die-on-signal): prints the
 // signal's description and ends the process with status sig | 128.
 [[noreturn]] void graceful_exit(int sig);

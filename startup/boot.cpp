@@ -33,6 +33,9 @@ vm::Cell go_forth(vm::Cell* image, int n, const vm::Cell* cells) {
     vm::Cell* sp = stack_top<vm::Cell>(image, data_stack_base, dsize) - 1;
     for (int i = n - 1; i >= 0; --i) *--sp = cells[i];
 
+    host::return_stack_low = vm::to_ptr(image[return_stack_base]);
+    host::return_stack_high = rp;
+
     host::get_winsize();
     // The re-entry point exists before any handler can jump to it. The signal mask
     // is saved with it, so a jump out of a handler unblocks that signal again.

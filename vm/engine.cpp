@@ -144,6 +144,11 @@ Cell engine(Cell* ip_arg, Cell* sp_arg, Cell* rp_arg, Float* fp, Byte* lp) {
 // see the stacks through SP and FP).
 #define PUBLISH_STACKS() (WRITE_BACK(), SP = sp, FP = fp)
 #define RELOAD_STACKS() (sp = SP, fp = FP, tos = *sp)
+// A call into host code (the C library, the host services, foreign code). An
+// asynchronous signal that arrives meanwhile is noted and thrown once the call
+// is back, so that no host state is left half updated (host/safe_points.h);
+// Forth code needs no mark, a signal jumps out of it at once.
+#define HOST(...) do { host::enter_host_call(); __VA_ARGS__; host::leave_host_call(); } while (0)
 // Placeholder of a primitive whose body is not written yet; never shipped.
 #define UNIMPLEMENTED() std::abort()
 
@@ -169,6 +174,7 @@ Cell engine(Cell* ip_arg, Cell* sp_arg, Cell* rp_arg, Float* fp, Byte* lp) {
 #undef BRANCH_AT_IP
 #undef PUBLISH_STACKS
 #undef RELOAD_STACKS
+#undef HOST
 #undef UNIMPLEMENTED
 #undef COUNT_DISPATCH
 }

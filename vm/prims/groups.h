@@ -5,6 +5,7 @@
 #include "host/files.h"
 #include "host/hoststring.h"
 #include "host/memcmp.h"
+#include "host/safe_points.h"
 #include "host/services.h"
 #include "host/signals.h"
 #include "host/clock.h"
