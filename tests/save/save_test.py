@@ -94,12 +94,13 @@ class Saved(unittest.TestCase):
                 self.assertEqual(r.stdout.decode(), "49 ")
                 self.assertIn("Stack underflow", r.stderr.decode())
 
-    def test_entry_word_gets_the_image_arguments(self):
+    def test_entry_word_gets_the_image_arguments_five_times(self):
         for engine in ENGINES:
-            with self.subTest(engine=os.path.basename(engine)):
-                status, out, err = run([engine, "-i", self.images["entry"], "one", "-e", "two"])
-                self.assertEqual(status, 0, err)
-                self.assertEqual(out, "args 3 one -e two \n" + self.expected)
+            for start in range(5):
+                with self.subTest(engine=os.path.basename(engine), start=start):
+                    status, out, err = run([engine, "-i", self.images["entry"], "one", "-e", "two"])
+                    self.assertEqual(status, 0, err)
+                    self.assertEqual(out, "args 3 one -e two \n" + self.expected)
 
     def test_script_runs_with_every_argument(self):
         env = dict(os.environ, PATH=os.path.dirname(ENGINES[0]) + os.pathsep + os.environ["PATH"])

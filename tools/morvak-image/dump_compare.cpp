@@ -1,5 +1,6 @@
 #include "dump_compare.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "image_format.h"
@@ -12,6 +13,8 @@ namespace mkimage {
 namespace {
 
 constexpr int does_mark_entry = 7;
+// A saved image leaves at least this much of its dictionary free.
+constexpr std::int32_t growth_bytes = 65536;
 
 // Where the engine's table lay in one run, and what its code fields held.
 struct RunTable {
@@ -67,7 +70,7 @@ private:
     void header() {
         image_.set_header(image_size, plain(static_cast<std::int32_t>(size_)));
         const std::int32_t dict = static_cast<std::int32_t>(a_.cell(4 * dict_size));
-        image_.set_header(dict_size, plain(std::max(dict, static_cast<std::int32_t>(size_) + 65536)));
+        image_.set_header(dict_size, plain(std::max(dict, static_cast<std::int32_t>(size_) + growth_bytes)));
         for (int c = data_stack_size; c <= locals_stack_size; ++c)
             image_.set_header(c, plain(static_cast<std::int32_t>(a_.cell(4 * c))));
         for (int c = boot_entry; c < data_stack_base; ++c) classify(4 * c);
