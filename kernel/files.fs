@@ -38,18 +38,25 @@ create block-place 16 allot
 
 : (include-lines) ( i*x -- j*x ) begin refill while interpret repeat ;
 
+\ Including needs some return stack before its catch frame stands. With less
+\ left, -5 comes before the file is opened (or, for INCLUDE-FILE, with the
+\ file closed), so that an overflow never leaves a file open.
+: include-room ( -- u ) rp@ [ image-return-stack-base ] literal image-cell - ;
+: ?include-room ( -- ) include-room 2048 u< if -5 throw then ;
+
 \ Includes the file with its input state (and the file name for messages)
 \ kept on the return stack.
 : (include) ( i*x fileid c-addr u -- j*x )
+  include-room 1024 u< if 2drop close-file drop -5 throw then
   source-name 2@ >r >r
   source-addr @ >r  #source @ >r  >in @ >r  (source-id) @ >r  blk @ >r
-  line# @ >r  line-buffer @ >r  line-start 2@ >r >r
+  line# @ >r  line-buffer @ >r  line-capacity @ >r  line-start 2@ >r >r
   source-name 2!  (source-id) !  line# 0!  #source 0!  >in 0!  blk 0!
-  /line allocate throw line-buffer !
+  line-buffer 0!  line-capacity 0!
   ['] (include-lines) catch
   dup if record-error then
   line-buffer @ free drop  source-id close-file drop
-  r> r> line-start 2!  r> line-buffer !  r> line# !
+  r> r> line-start 2!  r> line-capacity !  r> line-buffer !  r> line# !
   r> blk !  r> (source-id) !  r> >in !  r> #source !  r> source-addr !
   r> r> source-name 2!
   reload-block rethrow ;
@@ -120,9 +127,9 @@ create path-buffer /path allot
 
 : include-opened ( i*x c-addr u fileid -- j*x ) >r save-string r> -rot (include) ;
 : included ( i*x c-addr u -- j*x )
-  open-source >r 2dup real-name remember-file 2drop r> include-opened ;
+  ?include-room  open-source >r 2dup real-name remember-file 2drop r> include-opened ;
 : include ( i*x "name" -- j*x ) parse-name included ;
 : required ( i*x c-addr u -- j*x )
-  open-source >r 2dup real-name 2dup included? if 2drop 2drop r> close-file drop exit then
+  ?include-room  open-source >r 2dup real-name 2dup included? if 2drop 2drop r> close-file drop exit then
   remember-file 2drop r> include-opened ;
 : require ( i*x "name" -- j*x ) parse-name required ;

@@ -9,7 +9,8 @@ variable (source-id)      \ 0 the terminal, -1 a string or a block, else a filei
 variable blk              \ the block being interpreted, 0 for none
 variable line#            \ line number in the current file or input
 2variable source-name     \ name of the current file, "-e" or "stdin"
-variable line-buffer      \ the current file's line buffer
+variable line-buffer      \ the current file's line buffer (allocated), or 0
+variable line-capacity    \ its size
 2variable line-start      \ file position of the current line
 4096 constant /line
 
@@ -114,11 +115,37 @@ create tib /tib allot
 defer read-terminal-line ( c-addr u1 -- u2 flag )
 ' (read-stdin-line) is read-terminal-line
 
+\ A line of a file (or of standard input that is no terminal) is read whole
+\ into the line buffer, which grows as long as READ-LINE-COUNT fills it
+\ without taking the line's end from the file: no line is ever split.
+variable #line-read
+: grow-line-buffer ( -- )
+  line-capacity @ 2* /line max dup >r
+  line-buffer @ swap resize throw line-buffer !  r> line-capacity ! ;
+: read-line-part ( fileid -- flag more? )
+  >r line-buffer @ #line-read @ +  line-capacity @ #line-read @ -  r> read-line-count throw
+  rot dup #line-read +!  u> 0= ;
+: read-whole-line ( fileid -- flag )
+  #line-read 0!  line-capacity @ 0= if grow-line-buffer then
+  begin dup read-line-part while drop grow-line-buffer repeat nip
+  #line-read @ 0<> or ;
+: line-refill ( fileid -- flag )
+  read-whole-line dup if
+    #line-read @ #source !  line-buffer @ source-addr !  >in 0!  1 line# +!
+  then ;
+
+\ A pipe has no position: its lines have -1 -1 (RESTORE-INPUT cannot go back).
 : file-refill ( -- flag )
-  source-id file-position throw line-start 2!
-  line-buffer @ /line source-id read-line throw
-  if #source ! line-buffer @ source-addr ! >in 0! 1 line# +! true
-  else drop false then ;
+  source-id file-position drop line-start 2!  source-id line-refill ;
+
+\ The terminal's lines go through READ-TERMINAL-LINE into TIB; the prompt
+\ reads lines of standard input that is no terminal with STDIN-REFILL.
+: tib-refill ( -- flag )
+  tib /tib read-terminal-line
+  if #source ! tib source-addr ! >in 0! 1 line# +! true else drop false then ;
+: stdin-refill ( -- flag ) stdin line-refill ;
+defer terminal-refill ( -- flag )
+' tib-refill is terminal-refill
 
 \ In a block, the next block; at the last one the source ends.
 : block-refill ( -- flag )
@@ -129,5 +156,4 @@ defer read-terminal-line ( c-addr u1 -- u2 flag )
   blk @ if block-refill exit then
   source-id -1 = if false exit then
   source-id if file-refill exit then
-  tib /tib read-terminal-line
-  if #source ! tib source-addr ! >in 0! 1 line# +! true else drop false then ;
+  terminal-refill ;

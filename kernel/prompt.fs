@@ -42,8 +42,9 @@ create history #history 256 * allot
 variable history-count   \ lines stored so far
 variable history-at      \ while browsing: how many lines back
 : history-slot ( n -- addr ) #history mod 256 * history + ;
+\ A line too long for a slot is not kept: recalled, it would come back cut.
 : remember-line ( c-addr u -- )
-  dup 0= if 2drop exit then  255 min
+  dup 0= over 255 > or if 2drop exit then
   history-count @ history-slot 2dup c! 1+ swap move  1 history-count +! ;
 : recall ( n -- )   \ n lines back, 0 is the line being typed
   dup history-at !
@@ -101,8 +102,9 @@ variable ed-state   \ 0 editing, 1 the line is done, 2 end of input
 variable ed-quiet   \ the key needs no redraw
 
 \ Typing at the end of the line just echoes.
+\ A full line takes no more: the bell says so.
 : ed-type ( char -- )
-  ed-len @ ed-max @ u< 0= if drop exit then
+  ed-len @ ed-max @ u< 0= if drop 7 emit exit then
   ed-pos @ ed-len @ = if dup ed-insert emit 1 ed-shown +! ed-quiet on else ed-insert then ;
 
 : ed-key ( char -- )
@@ -140,6 +142,8 @@ variable ed-quiet   \ the key needs no redraw
 : terminal-line ( c-addr u1 -- u2 flag )
   interactive? if edit-line else (read-stdin-line) then ;
 ' terminal-line is read-terminal-line
+: prompt-refill ( -- flag ) interactive? if tib-refill else stdin-refill then ;
+' prompt-refill is terminal-refill
 
 : .ok ( -- ) state @ if ."  compiled" else ."  ok" then cr ;
 

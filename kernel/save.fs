@@ -37,7 +37,7 @@
 \ The input source is the command line's text, which is gone.
 : forget-input ( -- )
   source-addr 0!  #source 0!  >in 0!  (source-id) 0!  line# 0!
-  0 0 source-name 2!  line-buffer 0!  0 0 line-start 2!  0 0 word-pos 2! ;
+  0 0 source-name 2!  line-buffer 0!  line-capacity 0!  0 0 line-start 2!  0 0 word-pos 2! ;
 
 : forget-errors ( -- )
   err-recorded off  0 0 err-file 2!  err-line 0!  err-column 0!  err-length 0!

@@ -1,18 +1,44 @@
 #include "startup/image_reader.h"
 
-#include <sys/types.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace startup {
 
-bool ImageReader::read(std::span<vm::Byte> dest, std::size_t offset, std::size_t count) {
-    if (offset > dest.size() || count > dest.size() - offset) return false;
-    if (count == 0) return true;
-    return std::fread(dest.data() + offset, 1, count, file_) == count;
+namespace {
+
+bool is_regular(std::FILE* file) {
+    struct stat st;
+    return fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool ImageReader::seek(std::uint64_t position) {
-    if (position > static_cast<std::uint64_t>(INT64_MAX)) return false;
-    return fseeko(file_, static_cast<off_t>(position), SEEK_SET) == 0;
+}  // namespace
+
+ImageReader::ImageReader(std::FILE* file) : file_(file), regular_(is_regular(file)) {}
+
+bool ImageReader::read(std::span<vm::Byte> dest, std::size_t offset, std::size_t count) {
+    if (offset > dest.size() || count > dest.size() - offset) return false;
+    vm::Byte* to = dest.data() + offset;
+    if (rewound_) {
+        std::size_t again = std::min(count, kept_.size() - replayed_);
+        if (again > 0) std::memcpy(to, kept_.data() + replayed_, again);
+        replayed_ += again;
+        to += again;
+        count -= again;
+    }
+    if (count == 0) return true;
+    if (std::fread(to, 1, count, file_) != count) return false;
+    if (!regular_ && !rewound_) kept_.insert(kept_.end(), to, to + count);
+    return true;
+}
+
+bool ImageReader::rewind() {
+    if (regular_) return fseeko(file_, 0, SEEK_SET) == 0;
+    if (rewound_) return false;
+    rewound_ = true;
+    return true;
 }
 
 void ImageReader::close() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <vector>
 
 #include "vm/types.h"
 
@@ -13,17 +14,26 @@ namespace startup {
 
 class ImageReader {
 public:
-    explicit ImageReader(std::FILE* file) : file_(file) {}
+    explicit ImageReader(std::FILE* file);
 
     // Reads exactly count bytes into dest[offset, offset + count). False when the
     // range does not lie inside dest (nothing is read) or the file ends first.
     bool read(std::span<vm::Byte> dest, std::size_t offset, std::size_t count);
-    // Moves the read position to the given offset from the start of the file.
-    bool seek(std::uint64_t position);
+    // Reads the file again from its start. A file that is not a regular file (a
+    // pipe, a device) cannot be read twice: it keeps what was read before the
+    // first rewind and reads that again.
+    bool rewind();
+    // A regular file ends; any other file may not, so a search through it
+    // must stop by itself.
+    bool regular() const { return regular_; }
     void close();
 
 private:
     std::FILE* file_;
+    bool regular_;
+    bool rewound_ = false;
+    std::vector<vm::Byte> kept_;  // the bytes read so far, from a file that is not regular
+    std::size_t replayed_ = 0;    // how many of them have been read again
 };
 
 }  // namespace startup

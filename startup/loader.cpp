@@ -49,13 +49,17 @@ void round_size(Cell& size) {
     size = static_cast<Cell>(static_cast<UCell>(rounded));
 }
 
+// A file that is not a regular file (a pipe, a device such as /dev/zero) may
+// never end: the magic must lie within its first megabyte.
+constexpr std::uint64_t unending_search_bytes = 1 << 20;
+
 // Reads 8-byte chunks until one starts with the magic; returns the format byte
 // and the number of bytes consumed (preamble and magic chunk).
 Byte find_magic(ImageReader& in, std::uint64_t& consumed) {
     Byte chunk[image_format::chunk_bytes];
     consumed = 0;
     for (;;) {
-        if (!in.read(chunk, 0, sizeof chunk)) {
+        if ((!in.regular() && consumed >= unending_search_bytes) || !in.read(chunk, 0, sizeof chunk)) {
             std::fprintf(stderr, "%s: image %s doesn't seem to be a Morvak (>=0.4) image.\n", progname, image_name);
             fatal(1);
         }
@@ -84,12 +88,13 @@ void check_image_size(UCell size) {
     fatal(1);
 }
 
-void read_and_relocate(ImageReader& in, Cell* image, std::uint64_t image_offset, UCell size, Cell* symbols) {
+// The bitmap follows the image, where the reading stopped.
+void read_and_relocate(ImageReader& in, Cell* image, UCell size, Cell* symbols) {
     std::size_t nbytes = image_format::bitmap_bytes(size);
     auto* bitmap = static_cast<Byte*>(std::malloc(nbytes));
     if (bitmap == nullptr) out_of_memory();
     std::span<Byte> bits(bitmap, nbytes);
-    if (!in.seek(image_offset + size) || !in.read(bits, 0, nbytes)) truncated();
+    if (!in.read(bits, 0, nbytes)) truncated();
     relocate(image, bits, size, symbols);
     std::free(bitmap);
 }
@@ -169,7 +174,7 @@ Byte* dict_alloc_read(ImageReader& in, std::uint64_t bytes_to_read, std::uint64_
     if (total > SIZE_MAX || bytes_to_read > dict_bytes) out_of_memory();
     auto* start = static_cast<Byte*>(verbose_malloc(static_cast<std::size_t>(total)));
     std::span<Byte> block(start, static_cast<std::size_t>(total));
-    if (!in.seek(0) || !in.read(block, padding, static_cast<std::size_t>(bytes_to_read))) truncated();
+    if (!in.rewind() || !in.read(block, padding, static_cast<std::size_t>(bytes_to_read))) truncated();
     return start + padding;
 }
 
@@ -208,7 +213,7 @@ Cell* loader(std::FILE* file, const char* name) {
     if (clear_dictionary)
         std::memset(reinterpret_cast<Byte*>(image) + size, 0, static_cast<UCell>(dictsize) - size);
 
-    if (header[image_format::load_address] == 0) read_and_relocate(in, image, preamble_and_magic, size, symbols);
+    if (header[image_format::load_address] == 0) read_and_relocate(in, image, size, symbols);
     else check_load_address(header, image);
     check_fingerprint(header, image, fingerprint);
     check_entries(image, size);

@@ -196,5 +196,86 @@ class Buffers(unittest.TestCase):
                     self.assertEqual(morvak(main, cwd="/"), (status, out, err))
 
 
+class LongLines(unittest.TestCase):
+    # (source, what it prints): lines longer than any buffer the reader
+    # starts with, and lines ending right at such a length.
+    cases = [
+        (" " * 4094 + "123456 .\n", "123456 "),
+        ("\\ " + "x" * 5000 + " 1 2 3 . . .\n4 .\n", "4 "),
+        (".( " + "y" * 10000 + ") cr\n", "y" * 10000 + "\n"),
+        (".( " + "z" * 4092 + ")\n5 .\n", "z" * 4092 + "5 "),
+        (".( " + "z" * 4093 + ")\n6 .\n", "z" * 4093 + "6 "),
+        (".( " + "z" * 1020 + ")\n7 .\n", "z" * 1020 + "7 "),
+        (": w " + "1 drop " * 3000 + "8 ; w .\n", "8 "),
+    ]
+
+    def test_lines_of_any_length_in_files(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "long.fs")
+            for source, out in self.cases:
+                with self.subTest(source=source[:16]):
+                    with open(path, "w") as f:
+                        f.write(source)
+                    self.assertEqual(morvak(path, "-e", "bye"), (0, out, ""))
+
+    def test_lines_of_any_length_on_a_pipe(self):
+        for source, out in self.cases:
+            with self.subTest(source=source[:16]):
+                self.assertEqual(morvak(stdin=source.encode()), (0, out, ""))
+
+
+class Includes(unittest.TestCase):
+    def test_an_overflow_in_a_recursive_include_closes_every_file(self):
+        # The overflow comes at another point of the include each time.
+        with tempfile.TemporaryDirectory() as d:
+            with open(os.path.join(d, "r.fs"), "w") as f:
+                f.write("include r.fs\n")
+            code = (": fds ( -- n ) 0 s\" /proc/self/fd\" open-directory throw >r"
+                    "  begin pad 256 r@ read-directory throw nip while 1+ repeat r> close-directory throw ;"
+                    " : t s\" r.fs\" included ;"
+                    " : nest ( n -- ) ?dup if 1- 0 >r recurse r> drop else ['] t catch . then ;"
+                    " : go 40 0 do i nest loop ; fds go cr fds = . bye")
+            status, out, err = morvak("-e", code, cwd=d)
+            self.assertEqual((status, err), (0, ""))
+            self.assertEqual(out, "-5 " * 40 + "\n-1 ")
+
+    def test_sources_on_pipes_are_read_as_they_come(self):
+        self.assertEqual(morvak("-e", "include /dev/stdin 3 . bye", stdin=b"1 .\n: two 2 ; two .\n"),
+                         (0, "1 2 3 ", ""))
+        # SAVE-INPUT on a pipe has no position to go back to.
+        self.assertEqual(morvak("-e", "include /dev/stdin bye", stdin=b"save-input . drop drop . . . cr\n"),
+                         (0, "5 1 -1 -1 \n", ""))
+        with tempfile.TemporaryDirectory() as d:
+            fifo = os.path.join(d, "fifo.fs")
+            os.mkfifo(fifo)
+            p = subprocess.Popen([ENGINE, fifo, "-e", "bye"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            with open(fifo, "w") as f:
+                f.write(".( from the fifo) cr\n")
+            out, err = p.communicate(timeout=30)
+            self.assertEqual((p.returncode, out, err), (0, b"from the fifo\n", b""))
+
+
+class Images(unittest.TestCase):
+    image = os.path.join(os.path.dirname(ENGINE), "morvak.fi")
+
+    def test_images_on_pipes_are_read_as_they_come(self):
+        with open(self.image, "rb") as f:
+            data = f.read()
+        name = ENGINE
+        cases = [
+            (data, 0, "3 ", ""),
+            (b"#! /bin/sh\n\n\n\n\n\n" + data, 0, "3 ", ""),
+            (data[:3000], 1, "", "%s: image file /dev/stdin is truncated\n" % name),
+            (b"x" * (3 << 20), 1, "", "%s: image /dev/stdin doesn't seem to be a Morvak (>=0.4) image.\n" % name),
+        ]
+        for stdin, status, out, err in cases:
+            with self.subTest(length=len(stdin)):
+                self.assertEqual(morvak("-i", "/dev/stdin", "-e", "1 2 + . bye", stdin=stdin), (status, out, err))
+
+    def test_a_file_that_never_ends_is_no_image(self):
+        self.assertEqual(morvak("-i", "/dev/zero"),
+                         (1, "", "%s: image /dev/zero doesn't seem to be a Morvak (>=0.4) image.\n" % ENGINE))
+
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1])
