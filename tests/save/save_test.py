@@ -190,7 +190,7 @@ class Refused(unittest.TestCase):
             ("variable spot  fp@ spot !\n", "in spot: it holds"),
             ("here 5000 + constant beyond\n", "in beyond: it points outside the saved dictionary"),
             (": x 1 ;\n1 0 /\n", "loading the program failed"),
-            ("bye\n", "ended while it was loading"),
+            ("bye\n", "the program ended while it was loading"),
             ("unknown-word\n", "loading the program failed"),
         ]
         with tempfile.TemporaryDirectory() as d:

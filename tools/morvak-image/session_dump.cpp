@@ -15,7 +15,8 @@ std::uint32_t SessionDump::cell(std::uint32_t offset) const {
 bool read_dump(const std::string& path, SessionDump& dump, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = "the program ended while it was loading, before it could be saved";
+        error = "the run wrote no dump: the program ended while it was loading, or the system image "
+                "that the engine found cannot save";
         return false;
     }
     const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -19,8 +19,7 @@ namespace {
 // reads no standard input. The second run, with the image further into its
 // block, also has the host's memory displaced, and prints nothing, its
 // output being the first's.
-int run_once(const SessionRequest& r, const char* placement, const std::string& dump, bool displaced) {
-    const bool quiet = displaced;
+int run_once(const SessionRequest& r, const char* placement, const std::string& dump, bool second) {
     std::vector<std::string> args = {r.engine, "-c", placement, "--"};
     args.insert(args.end(), r.files.begin(), r.files.end());
     std::vector<char*> argv;
@@ -33,14 +32,14 @@ int run_once(const SessionRequest& r, const char* placement, const std::string& 
     if (pid == 0) {
         const int null_fd = open("/dev/null", O_RDWR);
         dup2(null_fd, STDIN_FILENO);
-        if (quiet) {
+        if (second) {
             dup2(null_fd, STDOUT_FILENO);
             dup2(null_fd, STDERR_FILENO);
         }
         setenv("MORVAK_SAVE_SESSION", dump.c_str(), 1);
         if (r.entry.empty()) unsetenv("MORVAK_SAVE_ENTRY");
         else setenv("MORVAK_SAVE_ENTRY", r.entry.c_str(), 1);
-        if (displaced) setenv("MORVAK_SAVE_DISPLACE", "1", 1);
+        if (second) setenv("MORVAK_SAVE_DISPLACE", "1", 1);
         else unsetenv("MORVAK_SAVE_DISPLACE");
         execv(argv[0], argv.data());
         std::fprintf(stderr, "morvak-image: cannot run %s: %s\n", argv[0], std::strerror(errno));
