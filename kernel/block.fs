@@ -22,6 +22,7 @@ constant /buffer
 create buffers #buffers /buffer * allot
 variable use-clock
 variable current-buffer       \ the buffer of the last BLOCK or BUFFER
+variable saved-at-exit        \ the end of the process has written them back
 
 : buffer# ( i -- buffer ) /buffer * buffers + ;
 
@@ -116,7 +117,7 @@ create blanks b/buf allot
   close-blocks  dup #blocks-name !  blocks-name swap move
   open-blocks-file drop ;
 \ A saved program opens its block file again when it needs it.
-: forget-blocks ( -- ) close-blocks  use-clock 0! ;
+: forget-blocks ( -- ) close-blocks  use-clock 0!  saved-at-exit off ;
 : use ( "name" -- ) parse-name open-blocks ;
 
 \ Blocks as input: LOAD interprets one, REFILL moves on to the next.
@@ -141,8 +142,10 @@ variable scr
   16 0 do i 2 .r space  dup i 64 * + 64 -trailing type cr loop drop ;
 
 \ The end of the process writes back what UPDATE marked; if that fails,
-\ the process does not end with success.
+\ the process does not end with success. Only once: when the report of a
+\ failure fails itself, the process ends without trying again.
 : save-at-exit ( n -- n' )
+  saved-at-exit @ if exit then  saved-at-exit on
   ['] save-buffers catch ?dup if .error  ?dup 0= if 1 then then ;
 ' save-at-exit is before-exit
 

@@ -28,7 +28,7 @@
   err-recorded @ if err-text #err-text @ etype ecr .marker ecr then
   error-reported ;
 \ A report that fails itself (the standard output is a closed pipe, say)
-\ ends the process at once instead of reporting again.
+\ ends the process at once instead of reporting again, after BEFORE-EXIT.
 variable reporting
-: (uncaught) ( n -- ) reporting @ if 1 halt then  reporting on  .error 1 (bye) ;
+: (uncaught) ( n -- ) reporting @ if 1 before-exit halt then  reporting on  .error 1 (bye) ;
 ' (uncaught) is uncaught

@@ -60,6 +60,17 @@ class Blocks(unittest.TestCase):
                 self.assertEqual(self.run_in("-e", read), (0, "kept-%d\n" % k, ""))
                 self.assertEqual(self.block_of(name, 7)[:6], b"kept-%d" % k)
 
+    def test_an_error_whose_report_fails_still_writes_back(self):
+        # Both output streams go to a pipe nobody reads: the error (-269)
+        # cannot be reported, and the process ends at once.
+        r, w = os.pipe()
+        os.close(r)
+        prog = "s\" kept\" 1 block swap move update  begin 1 . again"
+        p = subprocess.run([ENGINE, "-e", prog], stdout=w, stderr=w, cwd=self.cwd, timeout=20)
+        os.close(w)
+        self.assertEqual(p.returncode, 1)
+        self.assertEqual(self.block_of("blocks.fb", 1)[:4], b"kept")
+
     def test_replaced_buffers_are_written_back_before_the_end(self):
         fill = " ".join("%d mark" % u for u in range(1, 21))
         prog = (": mark ( u -- ) dup buffer swap 0 <# #s #> rot swap move update ; "
