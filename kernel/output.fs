@@ -35,7 +35,8 @@ variable hld
 : .r ( n width -- ) >r s>d (d.) r> over - spaces type ;
 : u.r ( u width -- ) >r 0 (d.) r> over - spaces type ;
 : (.) ( n -- c-addr u ) s>d (d.) ;
-: e. ( n -- ) (.) etype ;
+\ Numbers in messages are decimal, whatever BASE holds (0 and 1 too).
+: e. ( n -- ) base @ >r decimal (.) r> base ! etype ;
 
 256 buffer: pad-area
 : pad ( -- c-addr ) pad-area ;

@@ -53,8 +53,9 @@ forth-wordlist context !
 : also ( -- )
   #order @ 16 = if -49 throw then
   context dup cell+ #order @ cells move  1 #order +! ;
+\ The last word list stays: without it nothing would be found, not even ONLY.
 : previous ( -- )
-  #order @ 0= if -50 throw then
+  #order @ 2 < if -50 throw then
   context cell+ context #order @ 1- cells move  -1 #order +! ;
 : forth ( -- ) forth-wordlist context ! ;
 : definitions ( -- ) context @ current ! ;

@@ -255,6 +255,35 @@ class Includes(unittest.TestCase):
             self.assertEqual((p.returncode, out, err), (0, b"from the fifo\n", b""))
 
 
+class SearchOrderAndMessages(unittest.TestCase):
+    def test_previous_keeps_the_last_word_list(self):
+        cases = [
+            ("' previous catch . 1 . bye", "-50 1 "),
+            ("also ' previous catch . ' previous catch . get-order nip . bye", "0 -50 1 "),
+        ]
+        for code, out in cases:
+            with self.subTest(code=code):
+                self.assertEqual(morvak("-e", "only " + code), (0, out, ""))
+
+    def test_error_places_and_codes_are_decimal_in_any_base(self):
+        # (source, the message's first line after the file name)
+        cases = [
+            ("hex\n" + "\n" * 28 + "    nosuch\n", ":30:5: Undefined word: nosuch"),
+            ("0 base ! nosuch\n", ":1:10: Undefined word: nosuch"),
+            (": t 0 base ! 5 throw ; t\n", ":1:24: Exception 5"),
+            (": t 1 base ! 1234 throw ; t\n", ":1:27: Exception 1234"),
+            (": t 36 base ! -100 throw ; t\n", ":1:28: Exception -100"),
+        ]
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "e.fs")
+            for source, message in cases:
+                with self.subTest(source=source[-24:]):
+                    with open(path, "w") as f:
+                        f.write(source)
+                    status, out, err = morvak(path)
+                    self.assertEqual((status, out, err.split("\n")[0]), (1, "", path + message))
+
+
 class Images(unittest.TestCase):
     image = os.path.join(os.path.dirname(ENGINE), "morvak.fi")
 
