@@ -64,10 +64,18 @@ s" 1 constant one \ 2 constant two" 30 1 line!
 s" 3 constant three" 30 2 line!
 s\" s\" blk @\" evaluate constant blk-in-evaluate blk @ constant blk-after" 30 3 line!
 s" ( a comment that the end of the block ends" 30 15 line!
+s" 999 constant leaked" 31 5 line!
 flush
 T{ 30 load blk @ -> 0 }T
 T{ blk-at-load one three blk-in-evaluate blk-after -> 30 1 3 0 30 }T
-T{ s" two" find-name -> 0 }T
+T{ s" two" find-name s" leaked" find-name -> 0 0 }T
+\ A file included from a block: BLK is 0 in it, the block's again after.
+: write-file-line ( c-addr u c-addr2 u2 -- )
+  w/o create-file throw >r  r@ write-line throw  r> close-file throw ;
+s" blk @ constant blk-in-include" s" blk-include.fs" write-file-line
+s\" s\" blk-include.fs\" included blk @ constant blk-after-include" 38 0 line!
+T{ 38 load blk-in-include blk-after-include -> 0 38 }T
+s" blk-include.fs" delete-file drop
 
 \ THRU loads each block in turn; REFILL in a block goes on to the next at
 \ once (its flag is interpreted there).
