@@ -14,7 +14,8 @@ create wide-ranges
   $1100 , $115F ,  $2E80 , $303E ,  $3041 , $33FF ,  $3400 , $4DBF ,
   $4E00 , $9FFF ,  $A000 , $A4CF ,  $A960 , $A97F ,  $AC00 , $D7A3 ,
   $F900 , $FAFF ,  $FE10 , $FE19 ,  $FE30 , $FE6F ,  $FF00 , $FF60 ,
-  $FFE0 , $FFE6 ,  $1F300 , $1F64F ,  $1F900 , $1F9FF ,  $20000 , $2FFFD ,
+  $FFE0 , $FFE6 ,  $1B000 , $1B16F ,  $1F200 , $1F2FF ,  $1F300 , $1F64F ,
+  $1F680 , $1F6FF ,  $1F900 , $1F9FF ,  $1FA70 , $1FAFF ,  $20000 , $2FFFD ,
   $30000 , $3FFFD ,
 here wide-ranges - 8 / constant #wide-ranges
 

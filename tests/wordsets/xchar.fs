@@ -48,6 +48,7 @@ T{ chars-compiled -> $E9 $6F22 }T
 \ control characters none.
 T{ $41 xc-width $E9 xc-width $6F22 xc-width $AC00 xc-width $FF21 xc-width -> 1 1 2 2 2 }T
 T{ $1F600 xc-width $0301 xc-width $200B xc-width 9 xc-width $3000 xc-width -> 2 0 0 0 2 }T
+T{ $1F680 xc-width $1FA70 xc-width $FFFD xc-width $10FFFF xc-width -> 2 2 1 1 }T
 T{ $mixed x-width -> 5 }T
 T{ s\" \xe6\xbc\xa2\xe5\xad\x97 ab" x-width -> 7 }T
 T{ s\" e\xcc\x81" x-width -> 1 }T
