@@ -160,7 +160,20 @@ variable ed-quiet   \ the key needs no redraw
   interactive? if .error reset-system exit then
   record-error .error 1 (bye) ;
 
-: quit ( -- )
+\ The prompt itself: from empty stacks, line by line.
+: (quit) ( -- )
   rp0 @ rp!  handler 0!  state off  (source-id) 0!  blk 0!  #source 0!  >in 0!
   s" stdin" source-name 2!  line# 0!
   begin ['] (prompt-line) catch ?dup if prompt-error then again ;
+
+\ At the prompt nothing lies outside it: an error that no CATCH takes (an
+\ interrupt that came while the last error was reported, say) is reported
+\ like any other, on the prompt's own stacks, and the prompt goes on. A report
+\ that fails itself, but for an interrupt, ends the session instead of
+\ reporting again.
+: prompt-uncaught ( n -- )
+  rp0 @ rp!  >r sp0 @ sp! r>
+  reporting @ over -28 <> and if 1 halt then
+  reporting on  prompt-error  reporting off  (quit) ;
+
+: quit ( -- ) ['] prompt-uncaught is uncaught  (quit) ;

@@ -1,0 +1,183 @@
+"""Signals against the system image: a burst of interrupts at the idle prompt,
+a fault storm at the throw entry after the program overwrote the system,
+signals that the parent left ignored, the terminal's mode across a stop, and
+a write beyond the file-size limit. Every storm is bounded in count and time.
+
+usage: signal_storm_test.py ENGINE"""
+import os
+import re
+import resource
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+import ptyrun
+
+ENGINE = sys.argv[1]
+
+
+def run(args, preexec=None, timeout=30):
+    r = subprocess.run([ENGINE, *args], stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout,
+                       preexec_fn=preexec)
+    return r.returncode, r.stdout.decode(errors="replace"), r.stderr.decode(errors="replace")
+
+
+def wait_until_catching(pid, sig, timeout=10):
+    """True once the process has a handler for sig (its handlers are in)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            with open("/proc/%d/status" % pid) as f:
+                caught = [l for l in f if l.startswith("SigCgt:")][0]
+        except (OSError, IndexError):
+            return False
+        if int(caught.split()[1], 16) >> (sig - 1) & 1:
+            return True
+        time.sleep(0.001)
+    return False
+
+
+class Terminal(ptyrun.Terminal):
+    def line(self, test, keys, expect):
+        mark = len(self.output)
+        self.type(keys)
+        test.assertTrue(self.read_until(expect), self.output[mark:])
+
+
+def start_prompt(test, env=None):
+    t = Terminal([ENGINE], env)
+    test.addCleanup(t.kill)
+    test.assertTrue(t.read_until(b"--help for the options.\r\n"), t.output)
+    return t
+
+
+class InterruptBurst(unittest.TestCase):
+    def test_the_prompt_outlives_a_burst_of_interrupts(self):
+        t = start_prompt(self)
+        # Far enough apart that each one arrives on its own (signals sent
+        # faster than they are taken merge), close enough that many come
+        # while the last one is being reported.
+        for _ in range(2000):
+            os.kill(t.pid, signal.SIGINT)
+            time.sleep(0.0002)
+        self.assertIsNone(t.wait(0.5), t.output[-300:])
+        t.line(self, b"1 2 + .\r", b" 3  ok\r\n")
+        self.assertGreater(t.output.count(b"User interrupt"), 10)
+        t.type(b"bye\r")
+        self.assertEqual(t.wait(), 0)
+
+
+class FaultStorm(unittest.TestCase):
+    # The program overwrites the system's own code, so the throw entry faults
+    # before it can reach any CATCH frame, again and again.
+    MESSAGE = re.compile(r"^%s: no recovery from signal (\d+): the same fault again and again "
+                         r"at the throw entry\n$" % re.escape(ENGINE))
+
+    def test_a_fault_storm_at_the_throw_entry_ends_the_process(self):
+        for code in ["pad 100000000 erase", "here here 100 + -1 cmove>"]:
+            with self.subTest(code=code):
+                status, out, err = run(["-e", code])
+                m = self.MESSAGE.match(err)
+                self.assertTrue(m, err)
+                self.assertEqual(status, 128 + int(m.group(1)))
+
+    def test_interrupts_during_the_storm_do_not_prolong_it(self):
+        p = subprocess.Popen([ENGINE, "-e", "pad 100000000 erase"], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        wait_until_catching(p.pid, signal.SIGINT)
+        for _ in range(200):
+            try:
+                os.kill(p.pid, signal.SIGINT)
+            except ProcessLookupError:
+                break
+        out, err = p.communicate(timeout=30)
+        self.assertTrue(self.MESSAGE.match(err.decode()), err)
+
+    def test_faults_caught_in_a_loop_are_no_storm(self):
+        code = ": t 0 @ ; : u 0 3000 0 do ['] t catch -9 = - loop . ; u bye"
+        self.assertEqual(run(["-e", code]), (0, "3000 ", ""))
+
+
+class IgnoredSignals(unittest.TestCase):
+    def ignoring(self, *sigs):
+        def preexec():
+            for s in sigs:
+                signal.signal(s, signal.SIG_IGN)
+        return preexec
+
+    def test_signals_ignored_at_start_stay_ignored(self):
+        # (signal, what the program shows after it) with the signal ignored by
+        # the parent, as nohup leaves SIGHUP. The program's own shell command
+        # sends it.
+        cases = [
+            (signal.SIGHUP, "1 . cr"),
+            (signal.SIGTERM, "3 . cr"),
+            (signal.SIGUSR1, "4 . cr"),
+        ]
+        for sig, show in cases:
+            with self.subTest(sig=sig):
+                code = "s\" kill -%d $PPID\" system 2drop %s bye" % (sig, show)
+                status, out, err = run(["-e", code], self.ignoring(sig))
+                self.assertEqual((status, out.split()[-1:], err), (0, show.split()[:1], ""))
+
+    def test_a_fault_is_caught_even_when_ignored_at_start(self):
+        self.assertEqual(run(["-e", ": t 0 @ ; ' t catch . bye"], self.ignoring(signal.SIGSEGV)),
+                         (0, "-9 ", ""))
+
+
+class FileSizeLimit(unittest.TestCase):
+    def test_a_write_beyond_the_limit_gives_an_ior(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "big")
+
+            def limit():
+                resource.setrlimit(resource.RLIMIT_FSIZE, (1000, 1000))
+            code = ('s" %s" w/o create-file throw value f  '
+                    'pad 2000 f write-file  f flush-file  f close-file drop  . . bye' % path)
+            status, out, err = run(["-e", code], limit)
+            self.assertEqual(status, 0, err)
+            # The write or the flush fails with "File too large".
+            self.assertIn(str(-512 - 27), out.split())
+
+
+class StopAndContinue(unittest.TestCase):
+    def state(self, pid):
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().split(") ")[1].split()[0]
+
+    def key_mode(self, t):
+        return not termios.tcgetattr(t.fd)[3] & termios.ICANON
+
+    def test_the_terminal_gets_its_mode_back_while_stopped(self):
+        # A shell with job control, so that the stop is not discarded; it
+        # leaves the terminal as it is while the job is stopped, then brings
+        # the job back with fg.
+        t = Terminal(["/bin/bash", "-c", "set -m; %s; sleep 1.5; fg %%1" % ENGINE])
+        self.addCleanup(t.kill)
+        self.assertTrue(t.read_until(b"--help for the options.\r\n"), t.output)
+        t.type(b": k key . ; k\r")
+        deadline = time.monotonic() + 5
+        while not self.key_mode(t) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        self.assertTrue(self.key_mode(t), "waits for a key")
+        pid = int(subprocess.run(["pgrep", "-P", str(t.pid)], capture_output=True, text=True).stdout.split()[0])
+        os.kill(pid, signal.SIGTSTP)
+        while self.state(pid) != "T" and time.monotonic() < deadline:
+            time.sleep(0.01)
+        self.assertEqual(self.state(pid), "T")
+        self.assertFalse(self.key_mode(t), "the terminal stays without echo while the program is stopped")
+        while self.state(pid) == "T" and time.monotonic() < deadline + 5:
+            time.sleep(0.01)
+        time.sleep(0.1)
+        self.assertTrue(self.key_mode(t), "the key wait goes on without its mode")
+        t.line(self, b"\r", b"10  ok\r\n")
+        t.type(b"bye\r")
+        self.assertEqual(t.wait(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]])
