@@ -9,6 +9,7 @@
 
 #include "host/handed_out.h"
 #include "host/hoststring.h"
+#include "host/standard_streams.h"
 
 namespace host {
 
@@ -129,7 +130,12 @@ Cell put_char(Cell c, std::FILE* f) {
     return stream_error_ior;
 }
 
-Cell flush_file(std::FILE* f) { return std::fflush(f) == EOF ? errno_ior() : 0; }
+Cell flush_file(std::FILE* f) {
+    if (std::fflush(f) != EOF) return 0;
+    // The buffer is gone: the end of the run must still know that output was lost.
+    if (f == stdout) note_stdout_flush_error(errno);
+    return errno_ior();
+}
 
 Line read_line(Byte* buf, UCell len, std::FILE* f) {
     Line r = {0, vm::forth_true, 0, 0};

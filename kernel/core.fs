@@ -53,11 +53,12 @@ defer early-throw ( n -- )
 : resize ( a-addr1 u -- a-addr2 ior )
   over >r realloc dup if nip r> swap else rdrop then ;
 
-\ Ends the process with status n, flushing what is still buffered. Word
-\ sets that keep data in memory write it out in BEFORE-EXIT, which may turn
-\ a status of 0 into a failure.
+\ Ends the process with status n. Word sets that keep data in memory write
+\ it out in BEFORE-EXIT, which may turn a status of 0 into a failure. The
+\ engine writes what the standard output still holds, and reports a failure
+\ to do so with a status that is no success.
 defer before-exit ( n -- n' )
-: (bye) ( n -- ) before-exit  stdout flush-file drop  stderr flush-file drop  halt ;
+: (bye) ( n -- ) before-exit  stderr flush-file drop  halt ;
 : bye ( -- ) 0 (bye) ;
 : bounds ( addr u -- addr+u addr ) over + swap ;
 : mem, ( addr u -- ) here over allot swap move ;

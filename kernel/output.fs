@@ -1,7 +1,8 @@
 \ Character output and number formatting.
 
-: type ( c-addr u -- ) stdout write-file drop ;
-: emit ( char -- ) stdout putc drop ;
+\ Output that cannot be written is an exception (its ior), not lost silently.
+: type ( c-addr u -- ) stdout write-file early-throw ;
+: emit ( char -- ) stdout putc early-throw ;
 : cr ( -- ) 10 emit ;
 : space ( -- ) bl emit ;
 : spaces ( n -- ) begin dup 0> while space 1- repeat drop ;

@@ -7,7 +7,8 @@
 
 namespace startup {
 
-// Flushes the standard output. On failure prints "<progname>: error writing
+// Flushes the standard output. On failure, or when an earlier flush failed
+// and left the stream's error indicator set, prints "<progname>: error writing
 // standard output: <reason>" and turns a status of 0 into 1, since a run whose
 // output was lost did not succeed; any other status is kept.
 vm::Cell flush_at_exit(vm::Cell status);

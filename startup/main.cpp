@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/services.h"
+#include "host/standard_streams.h"
 #include "startup/boot.h"
 #include "startup/exit_flush.h"
 #include "startup/image_search.h"
@@ -16,6 +17,7 @@
 #include "vm/float_ops.h"
 
 int main(int argc, char** argv) {
+    host::hold_closed_standard_descriptors();
     vm::init_float_environment();
     const char* path = std::getenv("MORVAKPATH");
     if (path == nullptr) path = ".";

@@ -284,6 +284,49 @@ class SearchOrderAndMessages(unittest.TestCase):
                     self.assertEqual((status, out, err.split("\n")[0]), (1, "", path + message))
 
 
+class OutputErrors(unittest.TestCase):
+    def run_to(self, where, *args, stdin=b""):
+        # Standard output on /dev/full, or closed by the shell.
+        if where == "closed":
+            r = subprocess.run(["sh", "-c", 'exec "$0" "$@" >&-', ENGINE, *args], input=stdin,
+                               stderr=subprocess.PIPE, timeout=30)
+        else:
+            with open("/dev/full", "w") as full:
+                r = subprocess.run([ENGINE, *args], input=stdin, stdout=full, stderr=subprocess.PIPE, timeout=30)
+        return r.returncode, r.stderr.decode()
+
+    def test_every_way_out_reports_lost_output(self):
+        lost = {"full": "%s: error writing standard output: %s\n" % (ENGINE, os.strerror(errno.ENOSPC)),
+                "closed": "%s: error writing standard output: %s\n" % (ENGINE, os.strerror(errno.EBADF))}
+        # (arguments, standard input, status, the message before the one on
+        # the output left in the buffer, if any is left there).
+        cases = [
+            (["-e", '." hi" cr bye'], b"", 1, "", True),
+            (["-e", '." hi" cr 3 (bye)'], b"", 3, "", True),
+            (["-e", '." hi" cr'], b"", 1, "", True),
+            ([], b'." hi" cr\n', 1, "", True),
+            (["-e", '." hi" cr nosuch'], b"", 1, "-e:1:11: Undefined word: nosuch\n", True),
+            # More than the buffer holds: the write fails while the program runs.
+            (["-e", ': t 5000 0 do ." hello" loop ; t'], b"", 1, "-e:1:32: File I/O exception\n", False),
+            (["-e", ": t 5000 0 do .\" hello\" loop ; ' t catch . bye"], b"", 1, "", True),
+        ]
+        for where in ("full", "closed"):
+            for args, stdin, status, first, left in cases:
+                with self.subTest(where=where, args=args, stdin=stdin):
+                    got_status, err = self.run_to(where, *args, stdin=stdin)
+                    self.assertEqual(got_status, status, err)
+                    self.assertTrue(err.startswith(first), err)
+                    self.assertEqual(err.endswith(lost[where]), left, err)
+
+    def test_a_closed_standard_output_is_no_files_descriptor(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "data")
+            code = 's" %s" w/o create-file throw s" data" rot write-file throw ." hi" cr bye' % path
+            self.assertEqual(self.run_to("closed", "-e", code)[0], 1)
+            with open(path) as f:
+                self.assertEqual(f.read(), "data")
+
+
 class Images(unittest.TestCase):
     image = os.path.join(os.path.dirname(ENGINE), "morvak.fi")
 
