@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "vm/types.h"
 
@@ -42,6 +43,26 @@ inline constexpr vm::Cell reloc_null = -1;            // becomes 0
 inline constexpr vm::Cell reloc_routine0 = -2;        // -2 - k: code field of routine k, xt of primitive k
 inline constexpr vm::Cell reloc_does_field = -8;      // does code field; next cell is an image offset
 inline constexpr vm::Cell reloc_does_mark = -9;
+
+// What a marked cell's value v stands for. entry is the table entry k = -v - 2
+// of a code-field routine (0 to 5) or a primitive (computed in 64 bits, so
+// that the most negative cell cannot overflow); the engine decides whether
+// it has that primitive.
+enum class RelocationKind { offset, null, routine, does_field, does_mark, primitive };
+struct Relocation {
+    RelocationKind kind;
+    vm::UCell entry = 0;
+};
+
+inline constexpr Relocation decode_relocation(vm::Cell v) {
+    using enum RelocationKind;
+    if (v >= 0) return {offset};
+    if (v == reloc_null) return {null};
+    if (v > reloc_does_field) return {routine, static_cast<vm::UCell>(reloc_routine0 - v)};
+    if (v == reloc_does_field) return {does_field, static_cast<vm::UCell>(reloc_routine0 - v)};
+    if (v == reloc_does_mark) return {does_mark};
+    return {primitive, static_cast<vm::UCell>(-static_cast<std::int64_t>(v) - 2)};
+}
 
 // Bytes of bitmap for an image of this many bytes.
 inline constexpr std::size_t bitmap_bytes(std::size_t image_bytes) { return (image_bytes - 1) / 32 + 1; }

@@ -33,25 +33,31 @@ void warn_missing_primitive(UCell k, const Cell* where) {
 void relocate_cell(Cell* image, UCell i, UCell ncells, Cell* symbols, UCell count) {
     const UCell base = static_cast<UCell>(vm::to_cell(image));
     const Cell v = image[i];
-    if (v >= 0) {
-        image[i] = static_cast<Cell>(base + static_cast<UCell>(v));
-    } else if (v == image_format::reloc_null) {
-        image[i] = 0;
-    } else if (v > image_format::reloc_does_field) {
-        image[i] = vm::code_field_value(symbols, image_format::reloc_routine0 - v);
-    } else if (v == image_format::reloc_does_field) {
-        image[i] = vm::code_field_value(symbols, vm::DODOES);
-        // The does-code offset follows; a -8 in the last cell has none to fix.
-        if (i + 1 < ncells) image[i + 1] = static_cast<Cell>(static_cast<UCell>(image[i + 1]) + base);
-    } else if (v == image_format::reloc_does_mark) {
+    const image_format::Relocation r = image_format::decode_relocation(v);
+    switch (r.kind) {
+        case image_format::RelocationKind::offset:
+            image[i] = static_cast<Cell>(base + static_cast<UCell>(v));
+            break;
+        case image_format::RelocationKind::null:
+            image[i] = 0;
+            break;
+        case image_format::RelocationKind::routine:
+            image[i] = vm::code_field_value(symbols, static_cast<int>(r.entry));
+            break;
+        case image_format::RelocationKind::does_field:
+            image[i] = vm::code_field_value(symbols, static_cast<int>(r.entry));
+            // The does-code offset follows; a -8 in the last cell has none to fix.
+            if (i + 1 < ncells) image[i + 1] = static_cast<Cell>(static_cast<UCell>(image[i + 1]) + base);
+            break;
+        case image_format::RelocationKind::does_mark:
 #if MORVAK_DITC
-        image[i] = vm::does_mark(symbols);
+            image[i] = vm::does_mark(symbols);
 #endif
-    } else {
-        // k = -v - 2 in 64 bits, so that the most negative cell cannot overflow.
-        UCell k = static_cast<UCell>(-static_cast<std::int64_t>(v) - 2);
-        if (k < count) image[i] = vm::primitive_xt(symbols, static_cast<int>(k));
-        else warn_missing_primitive(k, &image[i]);
+            break;
+        case image_format::RelocationKind::primitive:
+            if (r.entry < count) image[i] = vm::primitive_xt(symbols, static_cast<int>(r.entry));
+            else warn_missing_primitive(r.entry, &image[i]);
+            break;
     }
 }
 

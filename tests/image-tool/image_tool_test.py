@@ -95,6 +95,39 @@ class ImageTool(unittest.TestCase):
                     f.write(bad)
                 self.assertIn("suspicious: " + complaint, info(damaged))
 
+    def test_info_keeps_its_findings_when_the_file_is_cut_short(self):
+        image = build("halt42.fs", self.path("h.fi"))
+        with open(image, "rb") as f:
+            good = f.read()
+        size = 104
+        small_dictionary = good[:8 + 12] + (32).to_bytes(4, "little") + good[8 + 16:]
+        wrong_format = good[:7] + b"\x07" + good[8:]
+        # (what, file, expected complaints, in order)
+        cases = [
+            ("bitmap cut off", small_dictionary[:8 + size + 1],
+             ["dictionary size below the image size", "the relocation bitmap is truncated"]),
+            ("image cut short", wrong_format[:8 + size - 4],
+             ["format byte is not 0x05", "the image is truncated"]),
+            ("header cut short", wrong_format[:8 + 40],
+             ["format byte is not 0x05", "the header is truncated"]),
+        ]
+        for what, data, complaints in cases:
+            with self.subTest(what=what):
+                damaged = self.path("cut.fi")
+                with open(damaged, "wb") as f:
+                    f.write(data)
+                lines = [l for l in info(damaged).splitlines() if l.startswith("suspicious: ")]
+                self.assertEqual(lines, ["suspicious: " + c for c in complaints])
+
+    def test_words_lists_every_builder_word_with_its_state(self):
+        listing = subprocess.run([TOOL, "words"], check=True, capture_output=True, text=True).stdout
+        rows = {line.split()[0]: line.split()[1] for line in listing.splitlines()}
+        for word, state in ((":", "interpret"), (";", "compile"), ("IF", "compile"), ("DOES>", "both"),
+                            ("TO", "both"), ("REDEFINE", "interpret"), ("ROT", "interpret"),
+                            ("DICTIONARY-SIZE", "interpret"), ("\\", "both"), ("+LOOP", "compile")):
+            with self.subTest(word=word):
+                self.assertEqual(rows.get(word), state)
+
     def test_build_reports_errors_with_file_and_line(self):
         source = self.path("bad.fs")
         with open(source, "w") as f:
@@ -132,7 +165,7 @@ class ImageTool(unittest.TestCase):
         source = self.path("layout.fs")
         with open(source, "w") as f:
             f.write(": boot [ image-boot-entry 8 - ] literal name-immediate + HALT ;\nboot-entry boot\n")
-        subprocess.run([TOOL, "build", source, "-o", self.path("layout.fi")], check=True)
+        subprocess.run([TOOL, "build", source, "-o", self.path("layout.fi")], check=True, capture_output=True)
         self.assertEqual(run(self.path("layout.fi")), 32 - 8 + 0x20)
 
 

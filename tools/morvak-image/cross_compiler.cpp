@@ -12,111 +12,21 @@ namespace mkimage {
 
 CrossCompiler::CrossCompiler(TargetImage& image) : image_(image) {
     wordlists_.push_back({"FORTH", -1, 0, 0, {}, {}});
-    register_builtins();
+    add_defining_words();
+    add_wordlist_words();
+    add_directives();
+    add_image_words();
+    add_stack_words();
+    add_source_words();
+    add_control_words();
+    add_loop_words();
+    add_string_words();
 }
 
-void CrossCompiler::register_builtins() {
-    auto& i = interpret_words_;
-    i[":"] = [this] { w_colon(); };
-    i["IMMEDIATE"] = [this] { w_immediate(); };
-    i["COMPILE-ONLY"] = [this] { w_compile_only(); };
-    i["CONSTANT"] = [this] { w_constant(); };
-    i["VALUE"] = [this] { w_value(); };
-    i["VARIABLE"] = [this] { w_variable(); };
-    i["2VARIABLE"] = [this] { w_2variable(); };
-    i["CREATE"] = [this] { w_create(); };
-    i["BUFFER:"] = [this] { w_buffer(); };
-    i["DEFER"] = [this] { w_defer(); };
-    i["USER"] = [this] { w_user(); };
-    i["+FIELD"] = [this] { w_field(); };
-    i["SYNONYM"] = [this] { w_synonym(); };
-    i["HASHED-WORDLIST"] = [this] { w_hashed_wordlist(); };
-    i["BUILD-CURRENT"] = [this] { w_build_current(); };
-    i["PRIMITIVE-HEADERS"] = [this] { w_primitive_headers(); };
-    i["HERE-VARIABLE"] = [this] { w_here_variable(); };
-    i["REDEFINE"] = [this] { w_redefine(); };
-    i["BOOT-ENTRY"] = [this] { w_boot_entry(); };
-    i["THROW-ENTRY"] = [this] { w_throw_entry(); };
-    i[","] = [this] { w_comma(); };
-    i["C,"] = [this] { w_c_comma(); };
-    i["ALLOT"] = [this] { w_allot(); };
-    i["ALIGN"] = [this] { w_align(); };
-    i["HERE"] = [this] { w_here(); };
-    i["'"] = [this] { w_tick(); };
-    i["IS"] = [this] { w_is(); };
-    i["TO"] = [this] { w_to(); };
-    i["@"] = [this] { w_fetch(); };
-    i["!"] = [this] { w_store(); };
-    i["C@"] = [this] { w_c_fetch(); };
-    i["C!"] = [this] { w_c_store(); };
-    i["DECIMAL"] = [this] { w_decimal(); };
-    i["HEX"] = [this] { w_hex(); };
-    i[".("] = [this] { w_dot_paren(); };
-    i["]"] = [this] { w_right_bracket(); };
-    i["DOES>"] = [this] { w_does(); };
-    i["+"] = [this] { w_add(); };
-    i["ORIGIN"] = [this] { push(offset(0)); };
-    i["NULL-ADDRESS"] = [this] { push(token(reloc_null)); };
-    i["ROUTINE"] = [this] {
-        const std::int32_t k = pop_plain();
-        if (k < 0 || k > 6) throw CompileError("no code-field routine " + std::to_string(k));
-        push(token(token_of(k)));
-    };
-    i["CHAR"] = [this] { push(plain(static_cast<unsigned char>(next_name("CHAR")[0]))); };
-    i["-"] = [this] { w_sub(); };
-
-    auto& c = compile_words_;
-    c[";"] = [this] { w_semicolon(); };
-    c["["] = [this] { w_left_bracket(); };
-    c["LITERAL"] = [this] { c_literal(); };
-    c["IF"] = [this] { c_if(); };
-    c["ELSE"] = [this] { c_else(); };
-    c["THEN"] = [this] { c_then(); };
-    c["AHEAD"] = [this] { c_ahead(); };
-    c["?DUP-IF"] = [this] { c_qdup_if(); };
-    c["BEGIN"] = [this] { c_begin(); };
-    c["UNTIL"] = [this] { c_until(); };
-    c["AGAIN"] = [this] { c_again(); };
-    c["WHILE"] = [this] { c_while(); };
-    c["REPEAT"] = [this] { c_repeat(); };
-    c["LEAVE"] = [this] { c_leave(); };
-    c["CASE"] = [this] { c_case(); };
-    c["OF"] = [this] { c_of(); };
-    c["ENDOF"] = [this] { c_endof(); };
-    c["ENDCASE"] = [this] { c_endcase(); };
-    c["RECURSE"] = [this] { c_recurse(); };
-    c["EXIT"] = [this] { c_exit(); };
-    c["[']"] = [this] { c_bracket_tick(); };
-    c["[CHAR]"] = [this] { c_bracket_char(); };
-    c["S\""] = [this] { c_s_quote(); };
-    c["S\\\""] = [this] { c_s_backslash_quote(); };
-    c[".\""] = [this] { c_dot_quote(); };
-    c["C\""] = [this] { c_c_quote(); };
-    c["ABORT\""] = [this] { c_abort_quote(); };
-    c["POSTPONE"] = [this] { c_postpone(); };
-    c["DOES>"] = [this] { w_does(); };
-    c["IS"] = [this] { w_is(); };
-    c["TO"] = [this] { w_to(); };
-    // Counted loops: the source word, its entry primitive (conditional entries
-    // branch to the loop's UNLOOP), and the loop ends.
-    struct LoopEntry { const char* word; const char* prim; bool conditional; };
-    static const LoopEntry entries[] = {
-        {"DO", "(DO)", false},        {"?DO", "(?DO)", true},          {"+DO", "(?DO-UP)", true},
-        {"U+DO", "(?DO-UP-U)", true}, {"-DO", "(?DO-DOWN)", true},     {"U-DO", "(?DO-DOWN-U)", true},
-        {"FOR", "(FOR)", false},
-    };
-    for (const auto& e : entries) c[e.word] = [this, e] { begin_loop(e.prim, e.conditional); };
-    static const std::pair<const char*, const char*> ends[] = {
-        {"LOOP", "(LOOP)"}, {"+LOOP", "(+LOOP)"}, {"-LOOP", "(LOOP-DOWN)"}, {"NEXT", "(NEXT)"}};
-    for (const auto& [word, prim] : ends) c[word] = [this, prim = prim] { end_loop(prim); };
-    static const std::pair<const char*, int> sizes[] = {
-        {"DICTIONARY-SIZE", dict_size}, {"DATA-STACK-SIZE", data_stack_size},
-        {"FP-STACK-SIZE", fp_stack_size},     {"RETURN-STACK-SIZE", return_stack_size},
-        {"LOCALS-STACK-SIZE", locals_stack_size}};
-    for (const auto& [word, cell] : sizes) i[word] = [this, cell = cell] { w_size(cell); };
-    // Comments work in both states.
-    i["\\"] = c["\\"] = [this] { w_backslash(); };
-    i["("] = c["("] = [this] { w_paren(); };
+void CrossCompiler::builtin(const char* name, State state, const char* effect, Builtin run) {
+    if (state != State::compile) interpret_words_[name] = run;
+    if (state != State::interpret) compile_words_[name] = run;
+    builtin_infos_.push_back({name, state, effect});
 }
 
 // ---------------------------------------------------------------- interpreter
@@ -129,10 +39,6 @@ void CrossCompiler::compile_file(const std::string& path) {
     try {
         for (std::string word = reader.parse_name(); !word.empty(); word = reader.parse_name())
             interpret_word(word);
-    } catch (const CompileError& e) {
-        const std::string where = reader.where();
-        reader_ = outer;
-        throw CompileError(where + ": " + e.what());
     } catch (const std::runtime_error& e) {
         const std::string where = reader.where();
         reader_ = outer;
@@ -148,19 +54,13 @@ void CrossCompiler::interpret_word(const std::string& word) {
         if (auto it = compile_words_.find(key); it != compile_words_.end()) return it->second();
         if (const std::int32_t* v = layout_constant(key)) return compile_literal(plain(*v));
         if (const Word* w = find(key)) return compile_word(*w);
-        if (const auto* p = vm::primitive_by_name(key.c_str()); p && p->number >= vm::first_primitive)
-            return image_.comma(token(token_of(p->number)));
+        if (auto xt = xt_of(key)) return image_.comma(*xt);
         std::vector<Value> number;
         if (!to_number(word, number)) throw CompileError("undefined word " + word);
         for (Value v : number) compile_literal(v);
         return;
     }
     if (auto it = interpret_words_.find(key); it != interpret_words_.end()) return it->second();
-    static const char* stack_ops[] = {"DUP", "DROP", "SWAP", "OVER", "ROT", "NIP", "*", "/", "MOD", "AND",
-                                      "OR", "XOR", "LSHIFT", "RSHIFT", "NEGATE", "INVERT", "CELLS",
-                                      "CELL+", "CHARS", "1+", "1-", "2*", "MAX", "MIN", "ALIGNED"};
-    for (const char* op : stack_ops)
-        if (key == op) return w_stack(op);
     if (const std::int32_t* v = layout_constant(key)) return push(plain(*v));
     if (const Word* w = find(key)) return execute_at_build_time(*w);
     std::vector<Value> number;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -33,6 +34,15 @@ public:
 
     // Warnings collected on the way (printed by the caller).
     const std::vector<std::string>& warnings() const { return warnings_; }
+
+    // The builder's own words: where they act and what they do.
+    enum class State { interpret, compile, both };
+    struct BuiltinInfo {
+        std::string name;
+        State state;
+        std::string effect;
+    };
+    const std::vector<BuiltinInfo>& builtins() const { return builtin_infos_; }
 
 private:
     enum class Kind { colon, constant, value, variable, create, defer, user, field, alias, wordlist };
@@ -92,84 +102,28 @@ private:
     void compile_string(const std::string& s, bool counted);
     void begin_loop(const char* entry, bool conditional);
     void end_loop(const char* prim);
-    std::string parse_string(char delimiter);
 
-    void register_builtins();
-    // Build-time words, one per source word (see register_builtins).
-    void w_colon();
-    void w_semicolon();
-    void w_immediate();
-    void w_compile_only();
-    void w_constant();
-    void w_value();
-    void w_variable();
-    void w_2variable();
-    void w_create();
-    void w_buffer();
-    void w_defer();
-    void w_user();
-    void w_field();
-    void w_synonym();
-    void w_hashed_wordlist();
-    void w_build_current();
-    void w_primitive_headers();
-    void w_here_variable();
-    void w_redefine();
+    // Build-time words of the builder itself, each registered beside its body
+    // by the group it belongs to.
+    void builtin(const char* name, State state, const char* effect, Builtin run);
+    void add_defining_words();   // defining_words.cpp
+    void add_wordlist_words();   // defining_words.cpp
+    void add_directives();       // defining_words.cpp
+    void add_image_words();      // image_words.cpp
+    void add_stack_words();      // image_words.cpp
+    void add_source_words();     // image_words.cpp
+    void add_control_words();    // control_words.cpp
+    void add_loop_words();       // control_words.cpp
+    void add_string_words();     // control_words.cpp
+
+    // Helpers of the builtins.
+    void define_alias(const std::string& name, Word w);
     void permit_redefinition(const std::string& name);
-    void w_boot_entry();
-    void w_throw_entry();
-    void w_size(int cell);
-    void w_comma();
-    void w_c_comma();
-    void w_allot();
-    void w_align();
-    void w_here();
-    void w_tick();
-    void w_is();
-    void w_to();
-    void w_fetch();
-    void w_store();
-    void w_c_fetch();
-    void w_c_store();
-    void w_decimal() { base_ = 10; }
-    void w_hex() { base_ = 16; }
-    void w_backslash() { reader_->skip_line(); }
-    void w_paren() { reader_->parse(')', false); }
-    void w_dot_paren();
-    void w_left_bracket() { compiling_ = false; }
-    void w_right_bracket() { compiling_ = true; }
-    void w_does();
-    void w_binary(std::int32_t (*op)(std::int32_t, std::int32_t));
-    void w_add();
-    void w_sub();
-    void w_stack(const char* op);
-    // Compile-time only.
-    void c_literal();
-    void c_if();
-    void c_else();
-    void c_then();
-    void c_ahead();
-    void c_qdup_if();
-    void c_begin();
-    void c_until();
-    void c_again();
-    void c_while();
-    void c_repeat();
-    void c_leave();
-    void c_case();
-    void c_of();
-    void c_endof();
-    void c_endcase();
-    void c_recurse();
-    void c_exit();
-    void c_bracket_tick();
-    void c_bracket_char();
-    void c_s_quote();
-    void c_s_backslash_quote();
-    void c_dot_quote();
-    void c_c_quote();
-    void c_abort_quote();
-    void c_postpone();
+    std::optional<Value> xt_of(const std::string& key) const;
+    void store_into_body(const char* what, Kind kind, const char* not_kind);
+    void does();
+    void compile_escaped_string();
+    std::string parse_string(char delimiter);
 
     TargetImage& image_;
     SourceReader* reader_ = nullptr;
@@ -187,6 +141,7 @@ private:
     std::vector<std::vector<std::int32_t>> endofs_;
     std::map<std::string, Builtin> interpret_words_;
     std::map<std::string, Builtin> compile_words_;
+    std::vector<BuiltinInfo> builtin_infos_;  // in the order of registration
     std::string boot_name_, throw_name_;
     std::string here_variable_;
     std::set<std::string> redefinitions_;  // upper-case names REDEFINE allows once

@@ -2,6 +2,7 @@
 //   morvak-image build [--preamble TEXT] SRC... -o FILE.fi
 //   morvak-image info FILE.fi
 //   morvak-image save -o APP.fi [--entry WORD] [--script] [--engine NAME] [--] FILE...
+//   morvak-image words
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,7 +19,8 @@ int usage() {
     std::fprintf(stderr,
                  "Usage: morvak-image build [--preamble TEXT] SRC... -o FILE.fi\n"
                  "       morvak-image info FILE.fi\n"
-                 "       morvak-image save -o APP.fi [--entry WORD] [--script] [--engine NAME] [--] FILE...\n");
+                 "       morvak-image save -o APP.fi [--entry WORD] [--script] [--engine NAME] [--] FILE...\n"
+                 "       morvak-image words\n");
     return 2;
 }
 
@@ -44,11 +46,24 @@ int build(int argc, char** argv) {
     return mkimage::write_image(output, image, preamble) ? 0 : 1;
 }
 
+// The builder's own words: name, the state they act in, stack effect and meaning.
+int list_words() {
+    using State = mkimage::CrossCompiler::State;
+    mkimage::TargetImage image;
+    const mkimage::CrossCompiler compiler(image);
+    for (const auto& w : compiler.builtins()) {
+        const char* state = w.state == State::interpret ? "interpret" : w.state == State::compile ? "compile" : "both";
+        std::printf("%-18s %-9s %s\n", w.name.c_str(), state, w.effect.c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && !std::strcmp(argv[1], "build")) return build(argc, argv);
     if (argc == 3 && !std::strcmp(argv[1], "info")) return mkimage::print_info(argv[2]);
     if (argc >= 2 && !std::strcmp(argv[1], "save")) return mkimage::save(argc - 1, argv + 1);
+    if (argc == 2 && !std::strcmp(argv[1], "words")) return list_words();
     return usage();
 }
