@@ -26,7 +26,8 @@ variable stay   \ the prompt follows the arguments
   s\" search path (-p, MORVAKPATH).\n" etype ;
 
 \ -e code reports its errors as -e:1:COLUMN.
-: interpret-arg ( -- ) ['] interpret catch ?dup if record-error rethrow then ;
+: (interpret-arg) ( -- ) interpret ?closed ;
+: interpret-arg ( -- ) ['] (interpret-arg) catch ?dup if record-error rethrow then ;
 : evaluate-arg ( c-addr u -- )
   s" -e" source-name 2!  1 line# !  ['] interpret-arg execute-parsing ;
 

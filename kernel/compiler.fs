@@ -38,10 +38,17 @@ variable last-wid     \ the word list it goes into
 defer exit-hook
 defer end-definition-hook
 
-: : ( "name" -- colon-sys ) header docol-cf cf, fusion-fence ] ;
-: :noname ( -- xt colon-sys ) align last-node 0! docol-cf cf, fusion-fence last-xt @ ] ;
+\ The colon-sys that : leaves and ; takes back: a structure still open at ;
+\ stands above it, and ; throws -22.
+$636F6C00 constant colon-sys
+: ?colon-sys ( colon-sys -- ) depth 0= if -22 throw then  colon-sys <> if -22 throw then ;
+: : ( "name" -- colon-sys ) header docol-cf cf, fusion-fence colon-sys ] ;
+: :noname ( -- xt colon-sys ) align last-node 0! docol-cf cf, fusion-fence last-xt @ colon-sys ] ;
 : ; ( colon-sys -- )
-  exit-hook ['] (exit) compile, end-definition-hook fusion-fence reveal state off ; immediate compile-only
+  ?colon-sys  exit-hook ['] (exit) compile, end-definition-hook fusion-fence reveal state off ; immediate compile-only
+\ At the end of a file, of -e code or of the input no definition may still be
+\ open: the next source would be compiled into it.
+: ?closed ( -- ) state @ if -22 throw then ;
 \ EXIT becomes the immediate word that compiles the primitive, (exit).
 redefine exit
 : exit ( -- ) exit-hook ['] (exit) compile, ; immediate compile-only

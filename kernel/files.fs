@@ -36,7 +36,7 @@ create block-place 16 allot
   source /line min dup #err-text ! err-text swap move
   err-recorded on ;
 
-: (include-lines) ( i*x -- j*x ) begin refill while interpret repeat ;
+: (include-lines) ( i*x -- j*x ) begin refill while interpret repeat ?closed ;
 
 \ Including needs some return stack before its catch frame stands. With less
 \ left, -5 comes before the file is opened (or, for INCLUDE-FILE, with the

@@ -204,9 +204,9 @@ redefine do ?do +do u+do -do u-do for leave loop +loop -loop next
 : ?dup-if ( -- orig ) old-?dup-if scope-open ; immediate compile-only
 : of ( -- of-sys ) old-of scope-open ; immediate compile-only
 : then ( orig -- )
-  dup scope-close  scope-adjust 0 max compile-lp+  scope-restore  old-then ; immediate compile-only
+  orig-kind ?cs  dup scope-close  scope-adjust 0 max compile-lp+  scope-restore  old-then ; immediate compile-only
 : else ( orig1 -- orig2 )
-  dup scope-close
+  orig-kind ?cs  dup scope-close
   scope-adjust if ['] branch-lp compile, >mark scope-adjust , else old-ahead then
   scope-restore  scope-open  swap old-then ; immediate compile-only
 : endof ( of-sys -- ) postpone else ; immediate compile-only
@@ -214,18 +214,18 @@ redefine do ?do +do u+do -do u-do for leave loop +loop -loop next
 
 : begin ( -- dest ) old-begin scope-open ; immediate compile-only
 : until ( dest -- )
-  dup scope-close
+  dest-kind ?cs  dup scope-close
   scope-adjust if
     ['] ?branch-lp compile, <resolve scope-adjust ,  scope-adjust compile-lp+
   else old-until then  scope-restore ; immediate compile-only
 : again ( dest -- )
-  dup scope-close
+  dest-kind ?cs  dup scope-close
   scope-adjust if ['] branch-lp compile, <resolve scope-adjust , else old-again then
   scope-restore ; immediate compile-only
 \ The way out of WHILE joins at the end of the loop, where the frame is back
 \ to what it was at BEGIN.
 : while ( dest -- orig dest )
-  dup scope-fetch
+  dest-kind ?cs  dup scope-fetch
   scope-adjust if ['] ?branch-lp compile, >mark scope-adjust , else old-if then
   scope-frame @ scope-count @ 2>r dup 2r> scope-record-as  swap ; immediate compile-only
 : repeat ( orig dest -- ) postpone again postpone then ; immediate compile-only
@@ -245,10 +245,10 @@ redefine do ?do +do u+do -do u-do for leave loop +loop -loop next
   #loops @ if frame @ #loops @ 1- cells loop-frames + @ - else 0 then
   ?dup if ['] branch-lp compile, (leave,) , else old-leave then ; immediate compile-only
 : loop-end ( do-sys xt xt-lp -- )
-  2 pick scope-close
+  2 pick loop-kind ?cs scope-close
   scope-adjust if
-    nip compile, <resolve scope-adjust ,  scope-adjust compile-lp+
-  else drop compile, <resolve then
+    nip compile, loop-resolve scope-adjust ,  scope-adjust compile-lp+
+  else drop compile, loop-resolve then
   scope-restore  #loops @ 0> if -1 #loops +! then
   branch-target ['] unloop compile, resolve-leaves leave-list ! ;
 : loop ( do-sys -- ) ['] (loop) ['] (loop)-lp loop-end ; immediate compile-only

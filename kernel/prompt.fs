@@ -148,7 +148,7 @@ variable ed-quiet   \ the key needs no redraw
 : .ok ( -- ) state @ if ."  compiled" else ."  ok" then cr ;
 
 : (prompt-line) ( -- )
-  refill 0= if interactive? if cr then 0 (bye) then
+  refill 0= if ?closed interactive? if cr then 0 (bye) then
   interpret  interactive? if .ok then ;
 
 : reset-system ( -- )

@@ -26,21 +26,6 @@ def run(args, preexec=None, timeout=30):
     return r.returncode, r.stdout.decode(errors="replace"), r.stderr.decode(errors="replace")
 
 
-def wait_until_catching(pid, sig, timeout=10):
-    """True once the process has a handler for sig (its handlers are in)."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        try:
-            with open("/proc/%d/status" % pid) as f:
-                caught = [l for l in f if l.startswith("SigCgt:")][0]
-        except (OSError, IndexError):
-            return False
-        if int(caught.split()[1], 16) >> (sig - 1) & 1:
-            return True
-        time.sleep(0.001)
-    return False
-
-
 class Terminal(ptyrun.Terminal):
     def line(self, test, keys, expect):
         mark = len(self.output)
@@ -86,9 +71,10 @@ class FaultStorm(unittest.TestCase):
                 self.assertEqual(status, 128 + int(m.group(1)))
 
     def test_interrupts_during_the_storm_do_not_prolong_it(self):
-        p = subprocess.Popen([ENGINE, "-e", "pad 100000000 erase"], stdin=subprocess.DEVNULL,
+        code = ".( go) cr stdout flush-file drop  pad 100000000 erase"
+        p = subprocess.Popen([ENGINE, "-e", code], stdin=subprocess.DEVNULL,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        wait_until_catching(p.pid, signal.SIGINT)
+        self.assertEqual(p.stdout.read(3), b"go\n")
         for _ in range(200):
             try:
                 os.kill(p.pid, signal.SIGINT)
