@@ -53,7 +53,7 @@ variable stay   \ the prompt follows the arguments
   ." Morvak " version-string type ." , a Forth system" cr
   ." Type BYE to leave, run morvak --help for the options." cr ;
 
-: start-prompt ( -- ) interactive? if .banner then quit ;
+: start-prompt ( -- ) interactive? if ['] .banner greeting ! then quit ;
 
 \ Runs the command line (saving a program hooks in here, kernel/save.fs).
 defer run-args  ' do-args is run-args

@@ -147,7 +147,12 @@ variable ed-quiet   \ the key needs no redraw
 
 : .ok ( -- ) state @ if ."  compiled" else ."  ok" then cr ;
 
+\ What the prompt shows once before its first line (the banner), inside its
+\ CATCH, so that an interrupt right after it is the prompt's to report.
+variable greeting   0 greeting !   \ an xt or 0
+
 : (prompt-line) ( -- )
+  greeting @ ?dup if greeting 0! execute then
   refill 0= if ?closed interactive? if cr then 0 (bye) then
   interpret  interactive? if .ok then ;
 
