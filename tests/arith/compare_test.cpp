@@ -8,7 +8,7 @@ namespace {
 using test::cell_max;
 using test::cell_min;
 using test::check_cases;
-using test::PrimitiveRunner;
+using test::Machine;
 using vm::Cell;
 using vm::DCell;
 using vm::UCell;
@@ -35,7 +35,7 @@ const std::vector<Relation> relations = {
 
 // Each relation against its meaning, signed and unsigned, on every pair of samples.
 TEST(SingleCompare, SignedAndUnsignedFamilies) {
-    PrimitiveRunner run;
+    Machine run;
     for (const Relation& rel : relations) {
         for (Cell a : sample_cells) {
             for (Cell b : sample_cells) {
@@ -49,7 +49,7 @@ TEST(SingleCompare, SignedAndUnsignedFamilies) {
 }
 
 TEST(SingleCompare, AgainstZero) {
-    PrimitiveRunner run;
+    Machine run;
     const std::vector<std::pair<const char*, std::function<bool(Cell)>>> tests = {
         {"0=", [](Cell x) { return x == 0; }}, {"0<>", [](Cell x) { return x != 0; }},
         {"0<", [](Cell x) { return x < 0; }},  {"0>", [](Cell x) { return x > 0; }},
@@ -88,7 +88,7 @@ std::vector<Cell> cells_of(DCell a, DCell b) {
 }
 
 TEST(DoubleCompare, SignedAndUnsignedFamilies) {
-    PrimitiveRunner run;
+    Machine run;
     for (const Relation& rel : relations) {
         std::string dname = std::string("D") + rel.signed_name;
         std::string duname = std::string("D") + rel.unsigned_name;
@@ -104,7 +104,7 @@ TEST(DoubleCompare, SignedAndUnsignedFamilies) {
 }
 
 TEST(DoubleCompare, AgainstZero) {
-    PrimitiveRunner run;
+    Machine run;
     const std::vector<std::pair<const char*, std::function<bool(DCell)>>> tests = {
         {"D0=", [](DCell x) { return x == 0; }}, {"D0<>", [](DCell x) { return x != 0; }},
         {"D0<", [](DCell x) { return x < 0; }},  {"D0>", [](DCell x) { return x > 0; }},
@@ -180,7 +180,7 @@ TEST(Within, HalfOpenAndWrappedRanges) {
 }
 
 TEST(Within, EmptyRangeIsAlwaysFalse) {
-    PrimitiveRunner run;
+    Machine run;
     for (Cell n : sample_cells) {
         SCOPED_TRACE(n);
         EXPECT_EQ(run("WITHIN", {n, n, n}), std::vector<Cell>{0});

@@ -10,7 +10,7 @@ namespace {
 using test::cell_max;
 using test::cell_min;
 using test::check_cases;
-using test::PrimitiveRunner;
+using test::Machine;
 using test::StackCase;
 using vm::Cell;
 using vm::DCell;
@@ -43,7 +43,7 @@ TEST(SingleDivision, TruncatesTowardZero) {
 // For every pair that does not trap: n1 = q * n2 + r, |r| < |n2|, r is 0 or of
 // the sign of n1, and /MOD agrees with MOD and /.
 TEST(SingleDivision, QuotientAndRemainderAreConsistent) {
-    PrimitiveRunner run;
+    Machine run;
     for (Cell n1 : sample_cells) {
         for (Cell n2 : sample_cells) {
             if (n2 == 0 || (n1 == cell_min && n2 == -1)) continue;
@@ -117,7 +117,7 @@ TEST(DoubleDivision, QuotientAndRemainderAreConsistent) {
     const std::vector<DCell> dividends = {0, 1, -1, 7, -7, 0x7fffffff, -0x80000000LL, 0x80000000LL,
                                           0x123456789abLL, -0x123456789abLL, 0x7ffffffe12345678LL,
                                           -0x7ffffffe12345678LL};
-    PrimitiveRunner run;
+    Machine run;
     for (DCell d : dividends) {
         for (Cell n : sample_cells) {
             if (n == 0) continue;
@@ -155,7 +155,7 @@ TEST(DivisionTrap, ZeroDivisorAndSingleCellOverflowRaiseSigfpe) {
         SCOPED_TRACE(test::describe(c));
         EXPECT_EXIT(
             {
-                PrimitiveRunner run;
+                Machine run;
                 run(c.prim, c.in);
             },
             ::testing::KilledBySignal(SIGFPE), "");

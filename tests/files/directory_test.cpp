@@ -10,11 +10,11 @@ namespace {
 
 // Reads every entry of the directory with a buffer of u1 characters; checks the
 // flag and the ior of each call and that nothing is stored beyond u2.
-std::multiset<std::string> read_all(Runner& r, Cell dirid, Cell u1) {
+std::multiset<std::string> read_all(Machine& r, Cell dirid, Cell u1) {
     std::multiset<std::string> names;
     for (int guard = 0; guard < 1000; ++guard) {
         std::string buf(u1 + 1, '#');
-        auto out = r.call("READ-DIRECTORY", {addr(buf), u1, dirid});
+        auto out = r("READ-DIRECTORY", {addr(buf), u1, dirid});
         EXPECT_EQ(out.size(), 3u);
         EXPECT_EQ(out[2], 0);
         if (out[1] == 0) {
@@ -31,50 +31,50 @@ std::multiset<std::string> read_all(Runner& r, Cell dirid, Cell u1) {
 }
 
 TEST(Directories, ListEntriesWholeAndCutShort) {
-    Scratch scratch;
+    TempDir scratch;
     scratch.write("abcdef", "");
     scratch.write("xy", "");
-    Runner r;
-    const std::string& dir = scratch.dir();
+    Machine r;
+    const std::string& dir = scratch.path();
     for (auto [u1, expected] : {std::pair<Cell, std::multiset<std::string>>{80, {".", "..", "abcdef", "xy"}},
                                 {3, {".", "..", "abc", "xy"}},
                                 {1, {".", ".", "a", "x"}},
                                 {0, {"", "", "", ""}}}) {
         SCOPED_TRACE("u1 " + std::to_string(u1));
-        auto opened = r.call("OPEN-DIRECTORY", {addr(dir), Cell(dir.size())});
+        auto opened = r("OPEN-DIRECTORY", {addr(dir), Cell(dir.size())});
         ASSERT_EQ(opened[1], 0);
         ASSERT_NE(opened[0], 0);
         EXPECT_EQ(read_all(r, opened[0], u1), expected);
         // The end is lasting: another read still gives the false flag.
         std::string buf(4, '#');
-        EXPECT_EQ(r.call("READ-DIRECTORY", {addr(buf), 4, opened[0]}), (std::vector<Cell>{0, 0, 0}));
-        EXPECT_EQ(r.call("CLOSE-DIRECTORY", {opened[0]}), std::vector<Cell>{0});
+        EXPECT_EQ(r("READ-DIRECTORY", {addr(buf), 4, opened[0]}), (std::vector<Cell>{0, 0, 0}));
+        EXPECT_EQ(r("CLOSE-DIRECTORY", {opened[0]}), std::vector<Cell>{0});
     }
 }
 
 TEST(Directories, OpenFailuresGiveZeroAndErrno) {
-    Scratch scratch;
-    Runner r;
-    std::string missing = scratch.path("none");
+    TempDir scratch;
+    Machine r;
+    std::string missing = scratch.file("none");
     std::string file = scratch.write("plain", "x");
-    EXPECT_EQ(r.call("OPEN-DIRECTORY", {addr(missing), Cell(missing.size())}), (std::vector<Cell>{0, ior_of(ENOENT)}));
-    EXPECT_EQ(r.call("OPEN-DIRECTORY", {addr(file), Cell(file.size())}), (std::vector<Cell>{0, ior_of(ENOTDIR)}));
+    EXPECT_EQ(r("OPEN-DIRECTORY", {addr(missing), Cell(missing.size())}), (std::vector<Cell>{0, ior_of(ENOENT)}));
+    EXPECT_EQ(r("OPEN-DIRECTORY", {addr(file), Cell(file.size())}), (std::vector<Cell>{0, ior_of(ENOTDIR)}));
 }
 
 TEST(Directories, TildeNameIsExpanded) {
-    Scratch scratch;
+    TempDir scratch;
     scratch.write("marker", "");
     const char* home = std::getenv("HOME");
     std::string old = home ? home : "";
-    ::setenv("HOME", scratch.dir().c_str(), 1);
-    Runner r;
+    ::setenv("HOME", scratch.path().c_str(), 1);
+    Machine r;
     std::string name = "~";
-    auto opened = r.call("OPEN-DIRECTORY", {addr(name), 1});
+    auto opened = r("OPEN-DIRECTORY", {addr(name), 1});
     if (home) ::setenv("HOME", old.c_str(), 1); else ::unsetenv("HOME");
     ASSERT_EQ(opened[1], 0);
     auto names = read_all(r, opened[0], 80);
     EXPECT_EQ(names.count("marker"), 1u);
-    r.call("CLOSE-DIRECTORY", {opened[0]});
+    r("CLOSE-DIRECTORY", {opened[0]});
 }
 
 struct MatchCase {
@@ -91,12 +91,12 @@ TEST(FilenameMatch, PatternsOfTheHostMatcher) {
         {"x", "", false},           {"ABC", "abc", false},    {"~/x", "~/x", true},
         {"x.fs", "x.fs", true},
     };
-    Runner r;
+    Machine r;
     for (const MatchCase& c : cases) {
         SCOPED_TRACE(c.name + " against " + c.pattern);
         // Both strings sit in larger buffers: only their lengths count.
         std::string name = c.name + "zz", pat = c.pattern + "q*";
-        auto out = r.call("FILENAME-MATCH", {addr(name), Cell(c.name.size()), addr(pat), Cell(c.pattern.size())});
+        auto out = r("FILENAME-MATCH", {addr(name), Cell(c.name.size()), addr(pat), Cell(c.pattern.size())});
         EXPECT_EQ(out, std::vector<Cell>{c.match ? -1 : 0});
     }
 }

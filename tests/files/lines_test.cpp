@@ -35,12 +35,12 @@ class LineReads : public ::testing::TestWithParam<bool> {};  // param: READ-LINE
 
 TEST_P(LineReads, EachCaseStepByStep) {
     bool counting = GetParam();
-    Scratch scratch;
-    Runner r;
+    TempDir scratch;
+    Machine r;
     for (const LineCase& c : line_cases) {
         SCOPED_TRACE(c.what);
         std::string name = scratch.write("lines", c.contents);
-        auto opened = r.call("OPEN-FILE", {addr(name), Cell(name.size()), 0});
+        auto opened = r("OPEN-FILE", {addr(name), Cell(name.size()), 0});
         ASSERT_EQ(opened.size(), 2u);
         ASSERT_EQ(opened[1], 0);
         Cell fid = opened[0];
@@ -48,7 +48,7 @@ TEST_P(LineReads, EachCaseStepByStep) {
             const Step& s = c.steps[i];
             SCOPED_TRACE("step " + std::to_string(i));
             std::string buf(100, '#');  // guard bytes show any store beyond u2
-            auto out = r.call(counting ? "READ-LINE-COUNT" : "READ-LINE", {addr(buf), s.u1, fid});
+            auto out = r(counting ? "READ-LINE-COUNT" : "READ-LINE", {addr(buf), s.u1, fid});
             ASSERT_EQ(out.size(), counting ? 4u : 3u);
             Cell u2 = out[0];
             EXPECT_EQ(std::string(buf.data(), u2), s.text);
@@ -59,7 +59,7 @@ TEST_P(LineReads, EachCaseStepByStep) {
             }
             EXPECT_EQ(out.back(), 0);  // ior
         }
-        EXPECT_EQ(r.call("CLOSE-FILE", {fid}), std::vector<Cell>{0});
+        EXPECT_EQ(r("CLOSE-FILE", {fid}), std::vector<Cell>{0});
     }
 }
 
@@ -69,46 +69,46 @@ INSTANTIATE_TEST_SUITE_P(ReadLineAndCount, LineReads, ::testing::Values(false, t
 TEST(LineReads, StreamErrorGivesMinus37AndStays) {
     // Reading from a write-only stream sets the error indicator; the line readers
     // report it and leave it set, so the next call reports it again.
-    Scratch scratch;
-    Runner r;
+    TempDir scratch;
+    Machine r;
     std::string name = scratch.write("w", "data\n");
-    auto opened = r.call("OPEN-FILE", {addr(name), Cell(name.size()), 4});
+    auto opened = r("OPEN-FILE", {addr(name), Cell(name.size()), 4});
     ASSERT_EQ(opened[1], 0);
     std::string buf(10, '#');
     for (int i = 0; i < 2; ++i) {
-        auto out = r.call("READ-LINE", {addr(buf), 10, opened[0]});
+        auto out = r("READ-LINE", {addr(buf), 10, opened[0]});
         EXPECT_EQ(out, (std::vector<Cell>{0, F, -37}));
     }
-    auto out = r.call("READ-LINE-COUNT", {addr(buf), 10, opened[0]});
+    auto out = r("READ-LINE-COUNT", {addr(buf), 10, opened[0]});
     EXPECT_EQ(out, (std::vector<Cell>{0, F, 1, -37}));
-    r.call("CLOSE-FILE", {opened[0]});
+    r("CLOSE-FILE", {opened[0]});
 }
 
 TEST(ReadFile, ShortCountAtTheEndIsNoFailure) {
-    Scratch scratch;
-    Runner r;
+    TempDir scratch;
+    Machine r;
     std::string name = scratch.write("ten", "0123456789");
-    auto opened = r.call("OPEN-FILE", {addr(name), Cell(name.size()), 1});
+    auto opened = r("OPEN-FILE", {addr(name), Cell(name.size()), 1});
     ASSERT_EQ(opened[1], 0);
     std::string buf(100, '#');
-    EXPECT_EQ(r.call("READ-FILE", {addr(buf), 100, opened[0]}), (std::vector<Cell>{10, 0}));
+    EXPECT_EQ(r("READ-FILE", {addr(buf), 100, opened[0]}), (std::vector<Cell>{10, 0}));
     EXPECT_EQ(buf.substr(0, 11), "0123456789#");
-    EXPECT_EQ(r.call("READ-FILE", {addr(buf), 100, opened[0]}), (std::vector<Cell>{0, 0}));
-    EXPECT_EQ(r.call("READ-FILE", {addr(buf), 0, opened[0]}), (std::vector<Cell>{0, 0}));
-    EXPECT_EQ(r.call("CLOSE-FILE", {opened[0]}), std::vector<Cell>{0});
+    EXPECT_EQ(r("READ-FILE", {addr(buf), 100, opened[0]}), (std::vector<Cell>{0, 0}));
+    EXPECT_EQ(r("READ-FILE", {addr(buf), 0, opened[0]}), (std::vector<Cell>{0, 0}));
+    EXPECT_EQ(r("CLOSE-FILE", {opened[0]}), std::vector<Cell>{0});
 }
 
 TEST(ReadFile, StreamErrorGivesMinus37AndIsCleared) {
-    Scratch scratch;
-    Runner r;
+    TempDir scratch;
+    Machine r;
     std::string name = scratch.write("w", "data");
-    auto opened = r.call("OPEN-FILE", {addr(name), Cell(name.size()), 5});
+    auto opened = r("OPEN-FILE", {addr(name), Cell(name.size()), 5});
     ASSERT_EQ(opened[1], 0);
     std::FILE* f = vm::to_ptr<std::FILE>(opened[0]);
     std::string buf(10, '#');
-    EXPECT_EQ(r.call("READ-FILE", {addr(buf), 10, opened[0]}), (std::vector<Cell>{0, -37}));
+    EXPECT_EQ(r("READ-FILE", {addr(buf), 10, opened[0]}), (std::vector<Cell>{0, -37}));
     EXPECT_FALSE(std::ferror(f));  // cleared for the next transfer
-    r.call("CLOSE-FILE", {opened[0]});
+    r("CLOSE-FILE", {opened[0]});
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ const Binary binary_cases[] = {
 TEST(FloatArith, BinaryOperations) {
     test::Machine m;
     for (const Binary& c : binary_cases) {
-        auto r = run1(m, c.name, {7.0, c.r1, c.r2}, {1});
+        auto r = m.primitive(c.name, {7.0, c.r1, c.r2}, {1});
         ASSERT_EQ(r.floats.size(), 2u) << c.name;
         EXPECT_EQ(r.floats[0], 7.0);
         EXPECT_TRUE(same(r.floats[1], c.r3)) << c.name << " " << show(c.r1) << " " << show(c.r2) << " gave " << show(r.floats[1]);
@@ -62,7 +62,7 @@ TEST(FloatArith, PowerMatchesTheHostLibrary) {
     test::Machine m;
     const std::pair<double, double> args[] = {{1.1, 2.7}, {3, -2.5}, {0.5, 1e3}, {-2, 3}, {1e10, 0.1}};
     for (auto [x, y] : args) {
-        auto r = run1(m, "F**", {x, y});
+        auto r = m.primitive("F**", {x, y});
         ASSERT_EQ(r.floats.size(), 1u);
         EXPECT_TRUE(same(r.floats[0], std::pow(x, y))) << x << " " << y;
     }
@@ -109,7 +109,7 @@ const Unary unary_cases[] = {
 TEST(FloatArith, UnaryOperations) {
     test::Machine m;
     for (const Unary& c : unary_cases) {
-        auto r = run1(m, c.name, {7.0, c.r1});
+        auto r = m.primitive(c.name, {7.0, c.r1});
         ASSERT_EQ(r.floats.size(), 2u) << c.name;
         EXPECT_EQ(r.floats[0], 7.0);
         EXPECT_TRUE(same(r.floats[1], c.r2)) << c.name << " " << show(c.r1) << " gave " << show(r.floats[1]);
@@ -121,11 +121,11 @@ TEST(FloatArith, SignOperationsOnNaNTouchOnlyTheSignBit) {
     const std::uint64_t payload = 0x7ff8000000012345ull;
     double quiet = std::bit_cast<double>(payload);
     double negative = std::bit_cast<double>(payload | (1ull << 63));
-    auto r = run1(m, "FNEGATE", {quiet});
+    auto r = m.primitive("FNEGATE", {quiet});
     EXPECT_EQ(bits(r.floats.at(0)), bits(negative));
-    r = run1(m, "FNEGATE", {negative});
+    r = m.primitive("FNEGATE", {negative});
     EXPECT_EQ(bits(r.floats.at(0)), payload);
-    r = run1(m, "FABS", {negative});
+    r = m.primitive("FABS", {negative});
     EXPECT_EQ(bits(r.floats.at(0)), payload);
 }
 

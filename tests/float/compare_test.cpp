@@ -32,7 +32,7 @@ TEST(FloatCompare, TwoOperandsAgainstTable) {
     for (const Pair& p : pairs) {
         const bool want[] = {p.eq, p.ne, p.lt, p.gt, p.le, p.ge};
         for (int k = 0; k < 6; ++k) {
-            auto r = run1(m, names[k], {p.r1, p.r2}, {42});
+            auto r = m.primitive(names[k], {p.r1, p.r2}, {42});
             ASSERT_EQ(r.data.size(), 2u) << names[k];
             EXPECT_EQ(r.data[0], 42);
             EXPECT_EQ(r.data[1], want[k] ? -1 : 0) << show(p.r1) << " " << show(p.r2) << " " << names[k];
@@ -65,7 +65,7 @@ TEST(FloatCompare, AgainstZeroTable) {
     for (const Single& s : singles) {
         const bool want[] = {s.eq, s.ne, s.lt, s.gt, s.le, s.ge};
         for (int k = 0; k < 6; ++k) {
-            auto r = run1(m, names[k], {7.0, s.r});
+            auto r = m.primitive(names[k], {7.0, s.r});
             ASSERT_EQ(r.data.size(), 1u) << names[k];
             EXPECT_EQ(r.data[0], want[k] ? -1 : 0) << show(s.r) << " " << names[k];
             ASSERT_EQ(r.floats.size(), 1u) << names[k];
@@ -92,11 +92,11 @@ const MaxMin maxmins[] = {
 TEST(FloatCompare, MaxMinOperandOrder) {
     test::Machine m;
     for (const MaxMin& c : maxmins) {
-        auto r = run1(m, "FMAX", {9.0, c.r1, c.r2});
+        auto r = m.primitive("FMAX", {9.0, c.r1, c.r2});
         ASSERT_EQ(r.floats.size(), 2u);
         EXPECT_EQ(r.floats[0], 9.0);
         EXPECT_TRUE(same(r.floats[1], c.max)) << "FMAX " << show(c.r1) << " " << show(c.r2) << " gave " << show(r.floats[1]);
-        r = run1(m, "FMIN", {9.0, c.r1, c.r2});
+        r = m.primitive("FMIN", {9.0, c.r1, c.r2});
         ASSERT_EQ(r.floats.size(), 2u);
         EXPECT_TRUE(same(r.floats[1], c.min)) << "FMIN " << show(c.r1) << " " << show(c.r2) << " gave " << show(r.floats[1]);
         EXPECT_TRUE(r.data.empty());

@@ -42,7 +42,7 @@ const ToDouble to_double_cases[] = {
 TEST(FloatConvert, FToDTruncatesAndSaturatesToMinimum) {
     test::Machine m;
     for (const ToDouble& c : to_double_cases) {
-        auto r = run1(m, "F>D", {c.r}, {5});
+        auto r = m.primitive("F>D", {c.r}, {5});
         ASSERT_EQ(r.data.size(), 3u);
         EXPECT_EQ(r.data[0], 5);
         auto lo = static_cast<std::uint32_t>(r.data[1]);
@@ -55,7 +55,7 @@ TEST(FloatConvert, FToDTruncatesAndSaturatesToMinimum) {
 
 TEST(FloatConvert, FToDSentinelCells) {
     test::Machine m;
-    auto r = run1(m, "F>D", {1e19});
+    auto r = m.primitive("F>D", {1e19});
     EXPECT_EQ(r.data, std::vector<Cell>({0, static_cast<Cell>(0x80000000u)}));
 }
 
@@ -83,7 +83,7 @@ TEST(FloatConvert, DToFRoundsOnceToNearestEven) {
     test::Machine m;
     for (const FromDouble& c : from_double_cases) {
         auto u = static_cast<std::uint64_t>(c.d);
-        auto r = run1(m, "D>F", {}, {3, static_cast<Cell>(u & 0xffffffffu), static_cast<Cell>(u >> 32)});
+        auto r = m.primitive("D>F", {}, {3, static_cast<Cell>(u & 0xffffffffu), static_cast<Cell>(u >> 32)});
         EXPECT_EQ(r.data, std::vector<Cell>({3}));
         ASSERT_EQ(r.floats.size(), 1u);
         EXPECT_TRUE(same(r.floats[0], c.r)) << c.d << " gave " << show(r.floats[0]);
@@ -231,7 +231,7 @@ const Address address_cases[] = {
 TEST(FloatAddress, ArithmeticWrapsModulo32Bits) {
     test::Machine m;
     for (const Address& c : address_cases) {
-        auto r = run1(m, c.name, {1.0}, {11, c.in});
+        auto r = m.primitive(c.name, {1.0}, {11, c.in});
         EXPECT_EQ(r.data, std::vector<Cell>({11, c.out})) << c.name << " " << c.in;
         EXPECT_EQ(r.floats, std::vector<Float>({1.0}));
     }

@@ -1,5 +1,5 @@
-// Helpers shared by the float tests: running one primitive on given stacks and
-// comparing doubles bit for bit (so that -0 differs from +0 and NaNs match).
+// Helpers shared by the float tests: comparing doubles bit for bit (so that -0
+// differs from +0 and NaNs match) and describing them.
 #pragma once
 
 #include <bit>
@@ -25,14 +25,6 @@ inline bool same(double a, double b) {
 }
 
 inline Cell addr(const void* p) { return vm::to_cell(const_cast<void*>(p)); }
-
-// Runs the named primitive once with the given stacks (deepest first).
-inline test::Result run1(test::Machine& m, const char* name, std::vector<Float> floats,
-                         std::vector<Cell> data = {}) {
-    m.floats_in = std::move(floats);
-    m.data_in = std::move(data);
-    return m.run({m.prim(name)});
-}
 
 // Describes a double for failure messages: its value and its bits.
 inline std::string show(double x) {

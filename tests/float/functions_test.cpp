@@ -49,7 +49,7 @@ TEST(FloatFunctions, MatchTheHostLibrary) {
     test::Machine m;
     for (const Function& f : functions) {
         for (double x : samples) {
-            auto r = run1(m, f.name, {4.0, x});
+            auto r = m.primitive(f.name, {4.0, x});
             ASSERT_EQ(r.floats.size(), 2u) << f.name;
             EXPECT_EQ(r.floats[0], 4.0);
             double want = f.host(x);
@@ -66,7 +66,7 @@ TEST(FloatFunctions, KnownValues) {
     };
     test::Machine m;
     for (auto [name, io] : known) {
-        auto r = run1(m, name, {io.first});
+        auto r = m.primitive(name, {io.first});
         ASSERT_EQ(r.floats.size(), 1u);
         EXPECT_TRUE(same(r.floats[0], io.second)) << name << " " << io.first << " gave " << show(r.floats[0]);
     }
@@ -76,18 +76,18 @@ TEST(FloatFunctions, Atan2TakesTheDeeperOperandFirst) {
     const std::pair<double, double> args[] = {{1, 0.0}, {0.0, -1}, {-0.0, -1}, {1, 1}, {-3, 2}, {0.0, 0.0}, {infinity, -infinity}, {qnan, 1}};
     test::Machine m;
     for (auto [y, x] : args) {
-        auto r = run1(m, "FATAN2", {y, x});
+        auto r = m.primitive("FATAN2", {y, x});
         ASSERT_EQ(r.floats.size(), 1u);
         EXPECT_TRUE(same(r.floats[0], std::atan2(y, x))) << y << " " << x;
     }
-    auto r = run1(m, "FATAN2", {1, 0.0});
+    auto r = m.primitive("FATAN2", {1, 0.0});
     EXPECT_EQ(r.floats.at(0), std::acos(0.0));
 }
 
 TEST(FloatFunctions, SinCosLeavesSineBelowCosine) {
     test::Machine m;
     for (double x : samples) {
-        auto r = run1(m, "FSINCOS", {6.0, x});
+        auto r = m.primitive("FSINCOS", {6.0, x});
         ASSERT_EQ(r.floats.size(), 3u);
         EXPECT_EQ(r.floats[0], 6.0);
         EXPECT_TRUE(same(r.floats[1], std::sin(x))) << show(x);
@@ -100,36 +100,36 @@ TEST(FloatFunctions, SinCosLeavesSineBelowCosine) {
 bool exceptional_results_are_defaults(test::Machine& m) {
     auto F = [&](const char* name) { return m.prim(name); };
     bool ok = true;
-    auto r = run1(m, "F/", {1, 0.0});                     // division by zero
+    auto r = m.primitive("F/", {1, 0.0});                     // division by zero
     ok = ok && r.floats.at(0) == infinity;
-    r = run1(m, "F/", {-1, 0.0});
+    r = m.primitive("F/", {-1, 0.0});
     ok = ok && r.floats.at(0) == -infinity;
-    r = run1(m, "F/", {0.0, 0.0});                        // invalid
+    r = m.primitive("F/", {0.0, 0.0});                        // invalid
     ok = ok && std::isnan(r.floats.at(0));
-    r = run1(m, "F*", {1e308, 10});                       // overflow
+    r = m.primitive("F*", {1e308, 10});                       // overflow
     ok = ok && r.floats.at(0) == infinity;
-    r = run1(m, "F*", {1e-308, 1e-308});                  // underflow, inexact
+    r = m.primitive("F*", {1e-308, 1e-308});                  // underflow, inexact
     ok = ok && r.floats.at(0) == 0;
-    r = run1(m, "FSQRT", {-1});
+    r = m.primitive("FSQRT", {-1});
     ok = ok && std::isnan(r.floats.at(0));
-    r = run1(m, "FLN", {0.0});
+    r = m.primitive("FLN", {0.0});
     ok = ok && r.floats.at(0) == -infinity;
-    r = run1(m, "FACOS", {2});
+    r = m.primitive("FACOS", {2});
     ok = ok && std::isnan(r.floats.at(0));
-    r = run1(m, "FEXP", {1e4});
+    r = m.primitive("FEXP", {1e4});
     ok = ok && r.floats.at(0) == infinity;
-    r = run1(m, "F<", {qnan, 1});                          // an ordered compare of a NaN
+    r = m.primitive("F<", {qnan, 1});                          // an ordered compare of a NaN
     ok = ok && r.data.at(0) == 0;
-    r = run1(m, "F>D", {qnan});
+    r = m.primitive("F>D", {qnan});
     ok = ok && r.data.at(1) == static_cast<Cell>(0x80000000u);
-    r = run1(m, "F>D", {1e300});
+    r = m.primitive("F>D", {1e300});
     ok = ok && r.data.at(1) == static_cast<Cell>(0x80000000u);
     float single;
-    r = run1(m, "SF!", {1e40}, {addr(&single)});
+    r = m.primitive("SF!", {1e40}, {addr(&single)});
     ok = ok && single == HUGE_VALF;
-    r = run1(m, "FROUND", {qnan});
+    r = m.primitive("FROUND", {qnan});
     ok = ok && std::isnan(r.floats.at(0));
-    r = run1(m, "F**", {-8, 0.5});
+    r = m.primitive("F**", {-8, 0.5});
     ok = ok && std::isnan(r.floats.at(0));
     double big[2] = {1e308, infinity};
     m.floats_in = {};
@@ -142,10 +142,10 @@ bool exceptional_results_are_defaults(test::Machine& m) {
     r = m.run({F("F*+!")});
     ok = ok && std::isnan(zero[0]);
     char text[8];
-    r = run1(m, "REPRESENT", {qnan}, {addr(text), 8});
+    r = m.primitive("REPRESENT", {qnan}, {addr(text), 8});
     ok = ok && r.data.at(2) == 0;
     const char huge[] = "1e999";
-    r = run1(m, ">FLOAT", {}, {addr(huge), 5});
+    r = m.primitive(">FLOAT", {}, {addr(huge), 5});
     ok = ok && r.floats.at(0) == infinity;
     return ok;
 }
@@ -178,7 +178,7 @@ TEST(FloatEnvironment, NothingTrapsInTheDefaultEnvironment) {
     bool ok = exceptional_results_are_defaults(m);
     ok = ok && fegetround() == FE_TONEAREST && fegetexcept() == 0;
     // To nearest: 1/3 rounds down here, it would round up under FE_UPWARD.
-    auto r = run1(m, "F/", {1, 3});
+    auto r = m.primitive("F/", {1, 3});
     ok = ok && r.floats.at(0) == 0.33333333333333331;
     // 1e16 + 1 - 1e16 is 1 only with the 64-bit significand.
     double x[3] = {1e16, 1, -1e16}, y[3] = {1, 1, 1};

@@ -59,7 +59,7 @@ struct Stored {
 
 Stored represent(test::Machine& m, double r, Cell u) {
     std::vector<char> buffer(static_cast<std::size_t>(u) + 16, '#');
-    auto result = run1(m, "REPRESENT", {r}, {77, addr(buffer.data()), u});
+    auto result = m.primitive("REPRESENT", {r}, {77, addr(buffer.data()), u});
     bool intact = true;
     for (std::size_t k = static_cast<std::size_t>(u); k < buffer.size(); ++k) intact = intact && buffer[k] == '#';
     return {result, std::string(buffer.data(), static_cast<std::size_t>(u)), intact};

@@ -24,7 +24,7 @@ const Shuffle shuffles[] = {
 TEST(FloatStack, ShufflesTable) {
     test::Machine m;
     for (const Shuffle& c : shuffles) {
-        auto r = run1(m, c.name, c.in, {-8, 9});
+        auto r = m.primitive(c.name, c.in, {-8, 9});
         EXPECT_EQ(r.floats, c.out) << c.name;
         EXPECT_EQ(r.data, std::vector<Cell>({-8, 9})) << c.name;
     }
@@ -35,11 +35,11 @@ TEST(FloatStack, ShufflesMoveAllEightBytes) {
     // an integer truncation would not guarantee.
     double odd = std::bit_cast<double>(0x7ff4000000000001ull);   // a signalling NaN
     test::Machine m;
-    auto r = run1(m, "FSWAP", {odd, -0.0});
+    auto r = m.primitive("FSWAP", {odd, -0.0});
     ASSERT_EQ(r.floats.size(), 2u);
     EXPECT_EQ(bits(r.floats[0]), bits(-0.0));
     EXPECT_EQ(bits(r.floats[1]), bits(odd));
-    r = run1(m, "FDUP", {odd});
+    r = m.primitive("FDUP", {odd});
     ASSERT_EQ(r.floats.size(), 2u);
     EXPECT_EQ(bits(r.floats[1]), bits(odd));
 }
@@ -59,7 +59,7 @@ const Pick picks[] = {
 TEST(FloatStack, PickCopiesTheUthFloat) {
     test::Machine m;
     for (const Pick& c : picks) {
-        auto r = run1(m, "FPICK", c.in, {13, c.u});
+        auto r = m.primitive("FPICK", c.in, {13, c.u});
         EXPECT_EQ(r.floats, c.out) << c.u;
         EXPECT_EQ(r.data, std::vector<Cell>({13})) << c.u;
     }

@@ -29,7 +29,7 @@ const Accepted accepted[] = {
 test::Result convert(test::Machine& m, const std::string& text, std::size_t extra = 0) {
     // The characters are followed by junk, as a Forth string need not end in a NUL.
     std::string stored = text + "9x" + std::string(extra, '7');
-    auto r = run1(m, ">FLOAT", {11.0}, {5, addr(stored.data()), static_cast<Cell>(text.size())});
+    auto r = m.primitive(">FLOAT", {11.0}, {5, addr(stored.data()), static_cast<Cell>(text.size())});
     EXPECT_EQ(stored.substr(0, text.size()), text) << "the image's string was changed";
     return r;
 }

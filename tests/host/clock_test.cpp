@@ -34,12 +34,12 @@ TEST(TimeAndDate, IsTheLocalTimeOfTheHostClock) {
     std::string saved = old ? old : "";
     ::setenv("TZ", "XYZ-5", 1);
     ::tzset();
-    Runner r;
+    Machine r;
     std::vector<Cell> got;
     std::time_t before = 0, after = 1;
     for (int tries = 0; tries < 5 && before != after; ++tries) {  // until no second boundary fell inside
         before = std::time(nullptr);
-        got = r.call("TIME&DATE", {});
+        got = r("TIME&DATE", {});
         after = std::time(nullptr);
     }
     if (old) ::setenv("TZ", saved.c_str(), 1); else ::unsetenv("TZ");
@@ -52,11 +52,11 @@ TEST(TimeAndDate, IsTheLocalTimeOfTheHostClock) {
 }
 
 TEST(UsecClock, NonDecreasingAndOnTheHostClock) {
-    Runner r;
+    Machine r;
     std::vector<Cell> code;
-    for (int i = 0; i < 50; ++i) code.push_back(r.m.prim("USEC-CLOCK"));
+    for (int i = 0; i < 50; ++i) code.push_back(r.prim("USEC-CLOCK"));
     std::uint64_t before = now_us();
-    auto out = r.code({}, code);
+    auto out = r.run_on({}, code);
     std::uint64_t after = now_us();
     ASSERT_EQ(out.size(), 100u);
     vm::UDCell last = before;
@@ -69,9 +69,9 @@ TEST(UsecClock, NonDecreasingAndOnTheHostClock) {
 }
 
 TEST(UsecClock, PairHasZeroOnTop) {
-    Runner r;
+    Machine r;
     std::uint64_t before = now_us();
-    auto out = r.call("USEC-CLOCK-PAIR", {});
+    auto out = r("USEC-CLOCK-PAIR", {});
     std::uint64_t after = now_us();
     ASSERT_EQ(out.size(), 4u);
     EXPECT_GE(double_at(out, 0), before);
@@ -81,11 +81,11 @@ TEST(UsecClock, PairHasZeroOnTop) {
 }
 
 TEST(Ms, WaitsAtLeastItsTimeAndSleeps) {
-    Runner r;
+    Machine r;
     for (Cell ms : {300, 1200}) {
         SCOPED_TRACE(std::to_string(ms) + " MS");
         std::uint64_t wall0 = now_us(), cpu0 = cpu_us();
-        EXPECT_EQ(r.call("MS", {5, ms}), std::vector<Cell>{5});
+        EXPECT_EQ(r("MS", {5, ms}), std::vector<Cell>{5});
         std::uint64_t wall = now_us() - wall0, cpu = cpu_us() - cpu0;
         EXPECT_GE(wall, std::uint64_t(ms) * 1000);
         // A loop on the clock would burn about the whole wait in CPU time.
@@ -94,9 +94,9 @@ TEST(Ms, WaitsAtLeastItsTimeAndSleeps) {
 }
 
 TEST(Ms, ZeroAndNegativeReturn) {
-    Runner r;
+    Machine r;
     for (Cell ms : {0, -5, -1500, Cell(0x80000000u)}) {
-        EXPECT_EQ(r.call("MS", {9, ms}), std::vector<Cell>{9});
+        EXPECT_EQ(r("MS", {9, ms}), std::vector<Cell>{9});
     }
 }
 

@@ -56,7 +56,7 @@ int wait_child(pid_t pid) {
 
 // The key of one CONSOLE-KEY (or the flag of one CONSOLE-KEY?), run with 7 as
 // its ignored operand: the depth must not change.
-std::vector<Cell> one(Runner& r, const char* prim) { return r.call(prim, {7}); }
+std::vector<Cell> one(Machine& r, const char* prim) { return r(prim, {7}); }
 
 TEST(ConsoleKeyOnAPipe, WaitsReadsBytesAndEnds) {
     int in[2], report[2], go[2], polled[2];
@@ -71,7 +71,7 @@ TEST(ConsoleKeyOnAPipe, WaitsReadsBytesAndEnds) {
         ::dup2(in[0], 0);
         ::close(in[0]);
         ::close(in[1]);
-        Runner r;
+        Machine r;
         std::vector<Cell> out;
         auto add = [&](const std::vector<Cell>& v) { out.insert(out.end(), v.begin(), v.end()); };
         add(one(r, "CONSOLE-KEY?"));  // nothing written yet
@@ -114,11 +114,11 @@ TEST(ConsoleKeyOnAPipe, TakesBytesAlreadyBufferedByALineRead) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         ::dup2(in[0], 0);
-        Runner r;
+        Machine r;
         std::vector<Cell> out;
         auto add = [&](const std::vector<Cell>& v) { out.insert(out.end(), v.begin(), v.end()); };
         std::string buf(80, '#');
-        add(r.code({addr(buf), 80}, {r.m.prim("STDIN"), r.m.prim("READ-LINE")}));
+        add(r.run_on({addr(buf), 80}, {r.prim("STDIN"), r.prim("READ-LINE")}));
         add(one(r, "CONSOLE-KEY?"));
         add(one(r, "CONSOLE-KEY"));
         add(one(r, "CONSOLE-KEY"));
@@ -200,7 +200,7 @@ tcflag_t own_lflag() {
 
 TEST(ConsoleKeyOnATerminal, OneKeyWithoutEchoOrLineEditingThenModeRestored) {
     PtyChild child([](int report) {
-        Runner r;
+        Machine r;
         std::vector<Cell> out;
         auto add = [&](const std::vector<Cell>& v) { out.insert(out.end(), v.begin(), v.end()); };
         tcflag_t before = own_lflag();
@@ -250,7 +250,7 @@ TEST(ConsoleKeyOnATerminal, ModeIsRestoredWhenASignalEndsTheWait) {
             ::_exit(0);
         };
         ::sigaction(SIGTERM, &sa, nullptr);
-        Runner r;
+        Machine r;
         say("READY\n");
         one(r, "CONSOLE-KEY");
         ::_exit(3);  // not reached: no key is ever typed
@@ -274,7 +274,7 @@ TEST(ConsoleKeyOnATerminal, ModeSurvivesAJumpOutOfAWait) {
         sa.sa_handler = [](int) { siglongjmp(out_of_wait, 1); };
         ::sigaction(SIGUSR1, &sa, nullptr);
         tcflag_t before = own_lflag();
-        Runner r;
+        Machine r;
         if (sigsetjmp(out_of_wait, 1) == 0) {
             say("READY\n");
             one(r, "CONSOLE-KEY");
@@ -308,7 +308,7 @@ TEST(ConsoleKeyOnATerminal, ModeIsRestoredWhenCtrlCThrowsOutOfTheWait) {
         sa.sa_handler = host::signal_throw;
         sa.sa_flags = SA_NODEFER;
         ::sigaction(SIGINT, &sa, nullptr);
-        Runner r;
+        Machine r;
         int code = sigsetjmp(startup::throw_jmp_buf, 1);
         if (code == 0) {
             say("READY\n");

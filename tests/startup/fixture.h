@@ -12,6 +12,7 @@
 
 #include "process.h"
 #include "support/image_writer.h"
+#include "support/temp_dir.h"
 
 namespace test {
 
@@ -20,27 +21,6 @@ inline bool ditc() { return MORVAK_DITC != 0; }
 
 // The status an in-image check sequence ends with when every check passed.
 inline constexpr int all_passed = 100;
-
-// A fresh directory, removed with everything in it at the end of the test.
-class TempDir {
-public:
-    TempDir() {
-        std::string templ = (std::filesystem::temp_directory_path() / "morvak-startup-XXXXXX").string();
-        if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = templ;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // A launch of the program under test as "pn", with the scratch directory as its
 // working directory and no MORVAKPATH unless a test sets one.

@@ -6,7 +6,7 @@
 
 namespace {
 
-using test::PrimitiveRunner;
+using test::Machine;
 using vm::Cell;
 
 Cell address(const void* p) { return vm::to_cell(p); }
@@ -40,7 +40,7 @@ TEST(BlockCopy, OverlapReplicatesOnlyForCmove) {
         {"CMOVE>", 1, 0, 0, "abcd", "abcd"},
         {"CMOVE", 0, 0, 4, "abcd", "abcd"},
     };
-    PrimitiveRunner run;
+    Machine run;
     for (const CopyCase& c : cases) {
         SCOPED_TRACE(std::string(c.prim) + " " + c.before + " from " + std::to_string(c.from) + " to " +
                      std::to_string(c.to) + " count " + std::to_string(c.count));
@@ -66,7 +66,7 @@ TEST(BlockFill, StoresTheLowByteOfChar) {
         {2, 2, -1, "ab\xff\xff"},
         {0, 1, 0x100, std::string("\0bcd", 4)},
     };
-    PrimitiveRunner run;
+    Machine run;
     for (const FillCase& c : cases) {
         SCOPED_TRACE("offset " + std::to_string(c.offset) + " count " + std::to_string(c.count) + " char " +
                      std::to_string(c.ch));

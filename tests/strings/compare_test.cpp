@@ -6,7 +6,7 @@
 
 namespace {
 
-using test::PrimitiveRunner;
+using test::Machine;
 using vm::Cell;
 
 Cell address(const std::string& s) { return vm::to_cell(s.data()); }
@@ -25,7 +25,7 @@ TEST(Compare, OrdersByBytesThenByLength) {
         {"\x01", "\xff", -1}, {std::string("a\0b", 3), std::string("a\0c", 3), -1},
         {"abcdefgh", "abcdefgi", -1},
     };
-    PrimitiveRunner run;
+    Machine run;
     for (const TwoStrings& c : cases) {
         SCOPED_TRACE("\"" + c.a + "\" \"" + c.b + "\"");
         std::vector<Cell> in = {42, address(c.a), static_cast<Cell>(c.a.size()), address(c.b),
@@ -37,7 +37,7 @@ TEST(Compare, OrdersByBytesThenByLength) {
 // Equal common parts leave the length difference, taken modulo 2^32 and read
 // signed: no byte is read when one length is 0.
 TEST(Compare, LengthDifferenceIsReadSigned) {
-    PrimitiveRunner run;
+    Machine run;
     std::string s = "x";
     EXPECT_EQ(run("COMPARE", {address(s), 0, address(s), static_cast<Cell>(0x80000001u)}), std::vector<Cell>{1});
     EXPECT_EQ(run("COMPARE", {address(s), 0, address(s), 0x7fffffff}), std::vector<Cell>{-1});
@@ -63,7 +63,7 @@ TEST(MinusText, CaseSensitiveAndCaseInsensitive) {
         {"\xe4", "\xc4", 1, 1, 1},
         {"\x80", "\x01", 1, 1, 1},
     };
-    PrimitiveRunner run;
+    Machine run;
     for (const TextCase& c : cases) {
         SCOPED_TRACE("\"" + c.a + "\" \"" + c.b + "\" " + std::to_string(c.count));
         std::vector<Cell> in = {42, address(c.a), c.count, address(c.b)};
@@ -74,7 +74,7 @@ TEST(MinusText, CaseSensitiveAndCaseInsensitive) {
 
 // -TEXT-NOCASE reads its count signed: a negative count compares equal.
 TEST(MinusText, NegativeCountCaseInsensitiveIsEqual) {
-    PrimitiveRunner run;
+    Machine run;
     std::string a = "abc", b = "xyz";
     EXPECT_EQ(run("-TEXT-NOCASE", {address(a), -1, address(b)}), std::vector<Cell>{0});
     EXPECT_EQ(run("-TEXT-NOCASE", {address(a), vm::Cell(0x80000000u), address(b)}), std::vector<Cell>{0});

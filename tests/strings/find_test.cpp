@@ -10,7 +10,7 @@
 
 namespace {
 
-using test::PrimitiveRunner;
+using test::Machine;
 using vm::Byte;
 using vm::Cell;
 namespace layout = vm::layout;
@@ -53,7 +53,7 @@ struct Query {
     Cell expect;
 };
 
-Cell search(PrimitiveRunner& run, const char* prim, const std::string& name, Cell start) {
+Cell search(Machine& run, const char* prim, const std::string& name, Cell start) {
     std::vector<Cell> out = run(prim, {42, vm::to_cell(name.data()), static_cast<Cell>(name.size()), start});
     EXPECT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0], 42);
@@ -61,7 +61,7 @@ Cell search(PrimitiveRunner& run, const char* prim, const std::string& name, Cel
 }
 
 void check_queries(const char* prim, Cell start, const std::vector<Query>& queries) {
-    PrimitiveRunner run;
+    Machine run;
     for (const Query& q : queries) {
         SCOPED_TRACE(std::string(prim) + " \"" + q.name + "\"");
         EXPECT_EQ(search(run, prim, q.name, start), q.expect);

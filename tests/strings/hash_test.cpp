@@ -6,7 +6,7 @@
 
 namespace {
 
-using test::PrimitiveRunner;
+using test::Machine;
 using vm::Cell;
 using vm::UCell;
 
@@ -17,7 +17,7 @@ TEST(UpperSum, SumsFoldedBytes) {
     const std::vector<std::pair<std::string, Cell>> cases = {
         {"abc", 198}, {"ABC", 198}, {"", 0}, {"\xff", 255}, {"\xe4", 228}, {"z{", 90 + 123},
     };
-    PrimitiveRunner run;
+    Machine run;
     for (const auto& [text, sum] : cases) {
         SCOPED_TRACE("\"" + text + "\"");
         EXPECT_EQ(run("UPPER-SUM", {42, address(text), length(text)}), (std::vector<Cell>{42, sum}));
@@ -27,7 +27,7 @@ TEST(UpperSum, SumsFoldedBytes) {
 TEST(UpperSum, WrapsModulo2To32) {
     // 16843010 bytes of 255 sum to 4294967550, which is 254 modulo 2^32.
     std::string big(16843010, '\xff');
-    PrimitiveRunner run;
+    Machine run;
     EXPECT_EQ(run("UPPER-SUM", {address(big), length(big)}), std::vector<Cell>{254});
 }
 
@@ -48,7 +48,7 @@ TEST(StringHash, KnownKeys) {
         {std::string(40, 'a'), 16, 18504}, {std::string(40, 'a'), 31, 1177619024},
         {std::string(40, 'a'), 32, 3325136505u}, {"\xe4x", 10, 889}, {"", 32, 0}, {"", 8, 0},
     };
-    PrimitiveRunner run;
+    Machine run;
     for (const HashCase& c : cases) {
         SCOPED_TRACE("\"" + c.text + "\" width " + std::to_string(c.width));
         EXPECT_EQ(run("STRING-HASH", {42, address(c.text), length(c.text), c.width}),
@@ -58,7 +58,7 @@ TEST(StringHash, KnownKeys) {
 
 // Folded case: abc and ABC give one key at every width, and the key fits its width.
 TEST(StringHash, IgnoresCaseAndStaysWithinItsWidth) {
-    PrimitiveRunner run;
+    Machine run;
     const std::vector<std::pair<std::string, std::string>> pairs = {
         {"abc", "ABC"}, {"create", "CREATE"}, {"hello world", "HeLLo WoRLD"}, {std::string(40, 'q'), std::string(40, 'Q')}};
     for (const auto& [lower, upper] : pairs) {
@@ -77,7 +77,7 @@ TEST(StringHash, IgnoresCaseAndStaysWithinItsWidth) {
 
 // The rotation table ends at 32 bits; any wider key is the 32-bit one.
 TEST(StringHash, WidthsAbove32ActAs32) {
-    PrimitiveRunner run;
+    Machine run;
     for (const std::string text : {"abc", "CREATE", "hello world"}) {
         std::vector<Cell> at32 = run("STRING-HASH", {address(text), length(text), 32});
         for (Cell width : {33, 40, 64, 1000, -1, vm::Cell(0x80000000u)}) {

@@ -6,7 +6,7 @@
 
 namespace {
 
-using test::PrimitiveRunner;
+using test::Machine;
 using vm::Cell;
 
 Cell address(const std::string& s) { return vm::to_cell(s.data()); }
@@ -21,7 +21,7 @@ TEST(MinusTrailing, TrimsOnlyTrailingSpaces) {
         {"ab  \t", 5}, {"   ", 0}, {"", 0}, {"ab  ", 2}, {"  ab", 4},
         {"a b ", 3},   {"ab\n", 3}, {std::string("ab \0", 4), 4}, {"ab\xa0", 3},
     };
-    PrimitiveRunner run;
+    Machine run;
     for (const Case& c : cases) {
         SCOPED_TRACE("\"" + c.text + "\"");
         EXPECT_EQ(run("-TRAILING", {42, address(c.text), length(c.text)}),
@@ -46,14 +46,14 @@ struct Span {
     Cell len;
 };
 
-Span scan(PrimitiveRunner& run, const std::string& text) {
+Span scan(Machine& run, const std::string& text) {
     std::vector<Cell> out = run("(SCAN-WORD)", {address(text), length(text)});
     EXPECT_EQ(out.size(), 2u);
     return {out[0] - address(text), out[1]};
 }
 
 TEST(ScanWord, Examples) {
-    PrimitiveRunner run;
+    Machine run;
     const std::vector<std::pair<std::string, Span>> cases = {
         {"  foo\tbar", {2, 3}},
         {"    ", {4, 0}},
@@ -72,7 +72,7 @@ TEST(ScanWord, Examples) {
 
 // Every white-space byte skips before the word and ends it.
 TEST(ScanWord, EveryWhiteSpaceByteDelimits) {
-    PrimitiveRunner run;
+    Machine run;
     for (char ws : {'\t', '\n', '\v', '\f', '\r', ' '}) {
         SCOPED_TRACE(static_cast<int>(ws));
         std::string text = std::string(2, ws) + "foo" + ws + "bar";
@@ -89,7 +89,7 @@ TEST(ScanWord, EveryWhiteSpaceByteDelimits) {
 // No other byte is white space: 0, the neighbours of the range 9-13, and 128-255
 // are all word characters.
 TEST(ScanWord, OtherBytesArePartOfTheWord) {
-    PrimitiveRunner run;
+    Machine run;
     std::vector<int> bytes = {0, 8, 14, 31, 33, 127};
     for (int b = 128; b <= 255; ++b) bytes.push_back(b);
     for (int b : bytes) {
@@ -108,7 +108,7 @@ TEST(ScanWord, OtherBytesArePartOfTheWord) {
 
 // The scan stops at the end of the string, not at a NUL or at what follows.
 TEST(ScanWord, StopsAtTheGivenLength) {
-    PrimitiveRunner run;
+    Machine run;
     std::string text = "  abcdef";
     std::vector<Cell> out = run("(SCAN-WORD)", {42, address(text), 5});
     EXPECT_EQ(out, (std::vector<Cell>{42, address(text) + 2, 3}));

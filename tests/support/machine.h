@@ -1,8 +1,11 @@
 // A virtual machine for C++ tests: stacks, a code area and helpers that build
-// threaded code in memory and run it on vm::engine directly.
+// threaded code in memory and run it on vm::engine directly; the one way the
+// tests run a primitive.
 //
 //   test::Machine m;
 //   auto out = m.run({m.lit(2), m.lit(3), m.prim("+")});   // out.data == {5}
+//   EXPECT_EQ(m("/MOD", {7, -2}), (std::vector<Cell>{1, -3}));
+//   auto r = m.primitive("F+", {1.5, 2.0});                // r.floats == {3.5}
 //
 // run() appends SP@ HALT-style epilogue code, so the whole data stack comes back
 // (deepest first) along with the float stack, rp and lp.
@@ -10,6 +13,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -94,6 +98,24 @@ public:
         return {prim("LOCAL-ADDR"), 0, prim("RP@"), prim("FP@"), prim("SP@"), prim("HALT")};
     }
 
+    // Runs one primitive on the given stacks (deepest first). The code for each
+    // primitive (it, then the epilogue) is made once and reused, so that a table
+    // of thousands of cases does not fill the code area.
+    Result primitive(const std::string& name, std::vector<Float> floats, std::vector<Cell> data = {}) {
+        floats_in = std::move(floats);
+        data_in = std::move(data);
+        return run_at(code_for(name));
+    }
+    // The data stack after running one primitive on `data`.
+    std::vector<Cell> operator()(const std::string& name, std::vector<Cell> data) {
+        return primitive(name, {}, std::move(data)).data;
+    }
+    // The data stack after running threaded code on `data`.
+    std::vector<Cell> run_on(std::vector<Cell> data, const std::vector<Cell>& code) {
+        data_in = std::move(data);
+        return run(code).data;
+    }
+
     // Runs threaded code at ip that ends with the epilogue.
     Result run_at(Cell* ip) {
         Cell* empty = &data_[stack_cells - 1];   // the unused cell the boot code leaves
@@ -125,6 +147,15 @@ public:
     vm::Byte* lp0() const { return lp0_; }
 
 private:
+    Cell* code_for(const std::string& name) {
+        auto found = primitive_code_.find(name);
+        if (found != primitive_code_.end()) return found->second;
+        std::vector<Cell> cells = {prim(name.c_str())};
+        for (Cell c : epilogue()) cells.push_back(c);
+        return primitive_code_[name] = emit(cells);
+    }
+
+    std::map<std::string, Cell*> primitive_code_;
     std::vector<Cell> data_, ret_;
     std::vector<Float> floats_;
     std::vector<vm::Byte> locals_;

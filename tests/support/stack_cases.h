@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/primitive_runner.h"
+#include "support/machine.h"
 
 namespace test {
 
@@ -27,7 +27,7 @@ inline std::string describe(const StackCase& c) {
 
 // Runs every case on one machine and reports each mismatch with its inputs.
 inline void check_cases(const std::vector<StackCase>& cases) {
-    PrimitiveRunner run;
+    Machine run;
     for (const StackCase& c : cases) {
         SCOPED_TRACE(describe(c));
         EXPECT_EQ(run(c.prim, c.in), c.out);
