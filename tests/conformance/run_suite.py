@@ -11,23 +11,34 @@ import tempfile
 
 engine, folder, suite = sys.argv[1:4]
 
-# Each suite: the test programs it needs before its own, in runtests.fth order.
+# Each suite: the test programs it needs before its own, in runtests.fth order,
+# and, for the suites that end with the error report of errorreport.fth, the
+# row of that report that must show no errors.
 base = ["tester.fr", "core.fr", "utilities.fth", "errorreport.fth"]
 suites = {
-    "core": ["tester.fr", "core.fr"],
-    "coreext": base + ["coreexttest.fth"],
-    "exception": base + ["exceptiontest.fth"],
-    "facility": base + ["facilitytest.fth"],
-    "file": base + ["coreexttest.fth", "filetest.fth"],  # filetest uses SI_INC of coreexttest
-    "tools": base + ["toolstest.fth"],
-    "searchorder": base + ["searchordertest.fth"],
+    "core": (["tester.fr", "core.fr"], None),
+    "coreext": (base + ["coreexttest.fth"], None),
+    "exception": (base + ["exceptiontest.fth"], None),
+    "facility": (base + ["facilitytest.fth"], None),
+    "file": (base + ["coreexttest.fth", "filetest.fth"], None),  # filetest uses SI_INC of coreexttest
+    "tools": (base + ["toolstest.fth"], None),
+    "searchorder": (base + ["searchordertest.fth"], None),
+    "double": (base + ["doubletest.fth"], r"Double number +0[^0-9]"),
+    "locals": (base + ["localstest.fth"], r"Locals +0[^0-9]"),
+    "memory": (base + ["memorytest.fth"], r"Memory-allocation +0[^0-9]"),
+    # The whole run, which reports itself.
+    "all": (["runtests.fth"], r"Total +0[^0-9]"),
 }
 
 with tempfile.TemporaryDirectory() as scratch:
+    report = None
     if suite == "prelim":
         driver = 'S" %s" INCLUDED\nBYE\n' % os.path.join(folder, "prelimtest.fth")
     else:
-        driver = "".join('S" %s" INCLUDED\n' % os.path.join(folder, f) for f in suites[suite])
+        files, report = suites[suite]
+        driver = "".join('S" %s" INCLUDED\n' % os.path.join(folder, f) for f in files)
+        if report and suite != "all":
+            driver += "REPORT-ERRORS\n"
         driver += "DECIMAL CR .( conformance errors: ) #ERRORS @ . CR BYE\n"
     with open(os.path.join(scratch, "driver.fth"), "w") as f:
         f.write(driver)
@@ -44,6 +55,8 @@ with tempfile.TemporaryDirectory() as scratch:
     else:
         m = re.search(r"conformance errors: (-?\d+)", out)
         ok = m is not None and m.group(1) == "0"
+        if report and not re.search(report, out):
+            ok = False
     print("\n%s on %s: status %d, %d failed tests reported" %
           (suite, os.path.basename(engine), result.returncode, failures))
     sys.exit(0 if ok and failures == 0 and result.returncode == 0 else 1)

@@ -1,3 +1,0 @@
-\ The whole shared conformance run, then leave.
-s" runtests.fth" included
-bye
