@@ -104,7 +104,7 @@ variable ed-quiet   \ the key needs no redraw
 \ Typing at the end of the line just echoes.
 \ A full line takes no more: the bell says so.
 : ed-type ( char -- )
-  ed-len @ ed-max @ u< 0= if drop 7 emit exit then
+  ed-len @ ed-max @ u< 0= if drop 7 emit ed-quiet on exit then
   ed-pos @ ed-len @ = if dup ed-insert emit 1 ed-shown +! ed-quiet on else ed-insert then ;
 
 : ed-key ( char -- )

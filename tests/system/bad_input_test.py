@@ -13,6 +13,8 @@ import sys
 import tempfile
 import unittest
 
+import ptyrun
+
 ENGINE = sys.argv[1]
 
 
@@ -222,6 +224,17 @@ class LongLines(unittest.TestCase):
         for source, out in self.cases:
             with self.subTest(source=source[:16]):
                 self.assertEqual(morvak(stdin=source.encode()), (0, out, ""))
+
+    def test_a_full_line_at_the_terminal_rings_the_bell(self):
+        t = ptyrun.Terminal([ENGINE])
+        self.addCleanup(t.kill)
+        self.assertTrue(t.read_until(b"--help for the options.\r\n"), t.output)
+        t.type(b"1 . " + b" " * 1020)
+        self.assertTrue(t.read_until(b" " * 1020), t.output[-80:])
+        mark = len(t.output)
+        t.type(b"2 .\r")
+        self.assertTrue(t.read_until(b"1  ok\r\n"), t.output[-80:])
+        self.assertEqual(t.output[mark:].count(b"\x07"), 3)
 
 
 class Includes(unittest.TestCase):
