@@ -30,5 +30,9 @@
 \ A report that fails itself (the standard output is a closed pipe, say)
 \ ends the process at once instead of reporting again, after BEFORE-EXIT.
 variable reporting
-: (uncaught) ( n -- ) reporting @ if 1 before-exit halt then  reporting on  .error 1 (bye) ;
+\ The error may come from the throw entry, whose stacks hold a few cells, so
+\ the report runs on the system's own stacks (once the boot code has set them).
+: (uncaught) ( n -- )
+  rp0 @ ?dup if rp! then  sp0 @ ?dup if swap >r sp! r> then
+  reporting @ if 1 before-exit halt then  reporting on  .error 1 (bye) ;
 ' (uncaught) is uncaught
