@@ -65,8 +65,8 @@ ImageWriter big_writer(Cell bytes) {
     return w;
 }
 
-hardening::Child::Options options(const test::TempDir& dir, const std::string& image) {
-    return hardening::Child::with({"-i", dir.file(image)}, dir.path());
+test::Launch options(const test::TempDir& dir, const std::string& image) {
+    return hardening::launch({"-i", dir.file(image)}, dir.path());
 }
 
 TEST(Output, BufferedOutputIsWrittenWhenTheImageHalts) {

@@ -132,7 +132,7 @@ protected:
     // Starts the image and waits until its work has begun.
     void start(std::optional<hardening::Child>& child, const ImageWriter& w) {
         w.save(dir.file("storm.fi"));
-        child.emplace(hardening::Child::with({"-i", dir.file("storm.fi")}, dir.path()));
+        child.emplace(hardening::launch({"-i", dir.file("storm.fi")}, dir.path()));
         ASSERT_EQ(child->read(1), "r");
     }
     void expect_clean_end(const test::Outcome& o) {

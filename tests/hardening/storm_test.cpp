@@ -80,7 +80,7 @@ TEST(SignalStorm, TenThousandInterruptsCaughtOneByOne) {
     constexpr int signals = 10000;
     test::TempDir dir;
     interrupt_catcher(signals).save(dir.file("int.fi"));
-    hardening::Child child(hardening::Child::with({"-i", dir.file("int.fi")}, dir.path()));
+    hardening::Child child(hardening::launch({"-i", dir.file("int.fi")}, dir.path()));
     ASSERT_TRUE(test::wait_until_catching(child.pid(), SIGINT));
     Footprint early{};
     int caught = 0;
@@ -150,7 +150,7 @@ TEST(SignalStorm, HundredThousandFaultsInARowCaught) {
     constexpr int faults = 100000;
     test::TempDir dir;
     fault_repeater(faults, 1000, faults - 1000).save(dir.file("faults.fi"));
-    hardening::Child child(hardening::Child::with({"-i", dir.file("faults.fi")}, dir.path()));
+    hardening::Child child(hardening::launch({"-i", dir.file("faults.fi")}, dir.path()));
     ASSERT_EQ(child.read(1), "c");
     Footprint early = footprint(child.pid());
     ASSERT_TRUE(child.write("x"));

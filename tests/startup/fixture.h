@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
+#include "support/child_process.h"
 #include "support/image_writer.h"
 #include "support/temp_dir.h"
 
