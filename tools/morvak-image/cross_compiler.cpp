@@ -198,7 +198,7 @@ CrossCompiler::Word& CrossCompiler::latest() {
 
 std::int32_t CrossCompiler::body_of(const Word& w) const {
     if (w.xt.r != Reloc::offset) throw CompileError(w.name + " has no body in the image");
-    return w.xt.v + 8;
+    return w.xt.v + vm::body_offset;
 }
 
 void CrossCompiler::reveal() {

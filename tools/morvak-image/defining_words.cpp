@@ -16,7 +16,7 @@ void CrossCompiler::add_defining_words() {
         pending_.kind = Kind::colon;
         pending_.nt = header(pending_.name);
         pending_.xt = offset(image_.here());
-        code_field(docol);
+        code_field(vm::DOCOL);
         have_pending_ = true;
         anonymous_ = false;
         compiling_ = true;
@@ -38,46 +38,46 @@ void CrossCompiler::add_defining_words() {
         [this] { set_flag(latest(), layout::name_compile_only); });
     builtin("CONSTANT", State::interpret, "( x \"name\" -- ) a docon word with body x", [this] {
         Value v = pop();
-        define(next_name("CONSTANT"), Kind::constant, docon);
+        define(next_name("CONSTANT"), Kind::constant, vm::DOCON);
         image_.comma(v);
     });
     builtin("VALUE", State::interpret, "( x \"name\" -- ) a docon word with body x and the value mark", [this] {
         Value v = pop();
-        define(next_name("VALUE"), Kind::value, docon);
+        define(next_name("VALUE"), Kind::value, vm::DOCON);
         // The value mark in the code field's second cell keeps the compiler from
         // folding a value into a literal, as it may a constant.
         image_.store(words_.back().xt.v + 4, plain(1));
         image_.comma(v);
     });
     builtin("VARIABLE", State::interpret, "( \"name\" -- ) a dovar word with one zero cell", [this] {
-        define(next_name("VARIABLE"), Kind::variable, dovar);
+        define(next_name("VARIABLE"), Kind::variable, vm::DOVAR);
         image_.comma(plain(0));
     });
     builtin("2VARIABLE", State::interpret, "( \"name\" -- ) a dovar word with two zero cells", [this] {
-        define(next_name("2VARIABLE"), Kind::variable, dovar);
+        define(next_name("2VARIABLE"), Kind::variable, vm::DOVAR);
         image_.comma(plain(0));
         image_.comma(plain(0));
     });
     builtin("CREATE", State::interpret, "( \"name\" -- ) a dovar word",
-        [this] { define(next_name("CREATE"), Kind::create, dovar); });
+        [this] { define(next_name("CREATE"), Kind::create, vm::DOVAR); });
     builtin("BUFFER:", State::interpret, "( n \"name\" -- ) a dovar word with n zero bytes", [this] {
         const std::int32_t n = pop_plain();
-        define(next_name("BUFFER:"), Kind::create, dovar);
+        define(next_name("BUFFER:"), Kind::create, vm::DOVAR);
         image_.allot(n);
     });
     builtin("DEFER", State::interpret, "( \"name\" -- ) a dodefer word, initially NOOP", [this] {
-        define(next_name("DEFER"), Kind::defer, dodefer);
+        define(next_name("DEFER"), Kind::defer, vm::DODEFER);
         image_.comma(token(token_of(vm::primitive_by_name("NOOP")->number)));
     });
     builtin("USER", State::interpret, "( n \"name\" -- ) a douser word with offset n", [this] {
         const std::int32_t n = pop_plain();
-        define(next_name("USER"), Kind::user, douser);
+        define(next_name("USER"), Kind::user, vm::DOUSER);
         image_.comma(plain(n));
     });
     builtin("+FIELD", State::interpret, "( n1 n2 \"name\" -- n3 ) a dofield word with offset n1; n3 = n1 + n2", [this] {
         const std::int32_t size = pop_plain();
         const std::int32_t at = pop_plain();
-        define(next_name("+FIELD"), Kind::field, dofield);
+        define(next_name("+FIELD"), Kind::field, vm::DOFIELD);
         image_.comma(plain(at));
         push(plain(at + size));
     });
@@ -122,7 +122,7 @@ void CrossCompiler::does() {
         const std::int32_t xt = w.xt.v;
         image_.align();
         image_.store(xt, token(reloc_does_field));
-        image_.store(xt + 4, Value{image_.here() + 8, Reloc::does_code});
+        image_.store(xt + 4, Value{image_.here() + vm::does_mark_size, Reloc::does_code});
         compiling_ = true;
         anonymous_ = true;
         push(plain(0), Tag::colon_sys);
@@ -139,7 +139,7 @@ void CrossCompiler::add_wordlist_words() {
         const std::int32_t bits = pop_plain();
         if (bits < 0 || bits > 16) throw CompileError("hash width must be 0 to 16 bits");
         const std::string name = next_name("HASHED-WORDLIST");
-        define(name, Kind::wordlist, dovar);
+        define(name, Kind::wordlist, vm::DOVAR);
         const std::int32_t wid = image_.here();
         image_.allot(layout::wordlist_chains + (4 << bits));
         image_.store(wid + layout::wordlist_bits, plain(bits));

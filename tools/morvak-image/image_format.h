@@ -8,6 +8,7 @@
 
 #include "startup/image_format.h"
 #include "vm/dictionary_layout.h"
+#include "vm/table_layout.h"
 
 namespace mkimage {
 
@@ -20,8 +21,5 @@ inline constexpr std::int32_t header_size = static_cast<std::int32_t>(header_byt
 // primitive k), and back.
 inline constexpr std::int32_t token_of(int table_entry) { return reloc_routine0 - table_entry; }
 inline constexpr int entry_of(std::int32_t token) { return reloc_routine0 - token; }
-
-// Code-field routines by table entry.
-enum Routine : int { docol = 0, docon = 1, dovar = 2, douser = 3, dodefer = 4, dofield = 5, dodoes = 6 };
 
 }  // namespace mkimage

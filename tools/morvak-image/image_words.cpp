@@ -52,7 +52,7 @@ void CrossCompiler::add_image_words() {
     builtin("NULL-ADDRESS", State::interpret, "( -- x ) a value that the loader turns into 0", [this] { push(token(reloc_null)); });
     builtin("ROUTINE", State::interpret, "( k -- x ) the code-field value of routine k (0 docol ... 6 dodoes)", [this] {
         const std::int32_t k = pop_plain();
-        if (k < 0 || k > dodoes) throw CompileError("no code-field routine " + std::to_string(k));
+        if (k < 0 || k >= vm::routine_count) throw CompileError("no code-field routine " + std::to_string(k));
         push(token(token_of(k)));
     });
     builtin("CHAR", State::interpret, "( \"c\" -- char ) the first character of the next word",
