@@ -120,7 +120,7 @@ private:
     void define_alias(const std::string& name, Word w);
     void permit_redefinition(const std::string& name);
     std::optional<Value> xt_of(const std::string& key) const;
-    void store_into_body(const char* what, Kind kind, const char* not_kind);
+    void store_into_body(const char* what, Kind kind, const char* kind_name);
     void does();
     void compile_escaped_string();
     std::string parse_string(char delimiter);
