@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace startup {
@@ -22,15 +24,24 @@ bool ImageReader::read(std::span<vm::Byte> dest, std::size_t offset, std::size_t
     if (offset > dest.size() || count > dest.size() - offset) return false;
     vm::Byte* to = dest.data() + offset;
     if (rewound_) {
-        std::size_t again = std::min(count, kept_.size() - replayed_);
-        if (again > 0) std::memcpy(to, kept_.data() + replayed_, again);
+        std::size_t again = std::min(count, kept_size_ - replayed_);
+        if (again > 0) std::memcpy(to, kept_ + replayed_, again);
         replayed_ += again;
         to += again;
         count -= again;
     }
     if (count == 0) return true;
     if (std::fread(to, 1, count, file_) != count) return false;
-    if (!regular_ && !rewound_) kept_.insert(kept_.end(), to, to + count);
+    return regular_ || rewound_ || keep(to, count);
+}
+
+bool ImageReader::keep(const vm::Byte* bytes, std::size_t count) {
+    if (count > SIZE_MAX - kept_size_) return false;
+    auto* grown = static_cast<vm::Byte*>(std::realloc(kept_, kept_size_ + count));
+    if (grown == nullptr) return false;
+    std::memcpy(grown + kept_size_, bytes, count);
+    kept_ = grown;
+    kept_size_ += count;
     return true;
 }
 
@@ -44,6 +55,9 @@ bool ImageReader::rewind() {
 void ImageReader::close() {
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
+    std::free(kept_);
+    kept_ = nullptr;
+    kept_size_ = 0;
 }
 
 }  // namespace startup

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
-#include <vector>
 
 #include "vm/types.h"
 
@@ -26,14 +25,21 @@ public:
     // A regular file ends; any other file may not, so a search through it
     // must stop by itself.
     bool regular() const { return regular_; }
+    // Closes the file and drops what was kept.
     void close();
 
 private:
+    // Keeps count more bytes read from a file that is not regular.
+    bool keep(const vm::Byte* bytes, std::size_t count);
+
     std::FILE* file_;
     bool regular_;
     bool rewound_ = false;
-    std::vector<vm::Byte> kept_;  // the bytes read so far, from a file that is not regular
-    std::size_t replayed_ = 0;    // how many of them have been read again
+    // The bytes read so far from a file that is not regular, in a block of the
+    // C heap (malloc, like every other block of the loader; close frees it).
+    vm::Byte* kept_ = nullptr;
+    std::size_t kept_size_ = 0;
+    std::size_t replayed_ = 0;  // how many of them have been read again
 };
 
 }  // namespace startup

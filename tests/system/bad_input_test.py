@@ -45,8 +45,11 @@ class Crashes(unittest.TestCase):
         self.check(cases)
 
     def test_with_die_on_signal_a_wrapping_address_ends_the_process(self):
-        bus = signal.SIGBUS.value
-        self.check([("true @", "", "\n\nsignal %d.\n" % bus, bus | 128)], "--die-on-signal")
+        # The host reports it as SIGBUS; under a sanitizer, whose check of the
+        # address comes first, as SIGSEGV.
+        status, out, err = morvak("--die-on-signal", "-e", "true @")
+        self.assertIn(status & 127, (signal.SIGBUS.value, signal.SIGSEGV.value))
+        self.assertEqual((status, out, err), (status & 127 | 128, "", "\n\nsignal %d.\n" % (status & 127)))
 
     def test_freeing_or_closing_what_is_not_live_gives_an_ior(self):
         # Each case ends by using the heap and the streams again, and by writing
