@@ -1,6 +1,7 @@
 #include "host/signals.h"
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -180,6 +181,20 @@ void continue_handler(int) {
     errno = saved_errno;
 }
 
+// A size the environment does not give is the terminal's, when the standard
+// output is one: read at boot and again whenever the terminal is resized, so
+// that the line editor wraps its lines at the width the terminal has now.
+volatile sig_atomic_t rows_from_terminal = 0, cols_from_terminal = 0;
+void terminal_resized(int) {
+    int saved_errno = errno;
+    struct winsize size {};
+    if ((rows_from_terminal || cols_from_terminal) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
+        if (rows_from_terminal && size.ws_row > 0) rows = size.ws_row;
+        if (cols_from_terminal && size.ws_col > 0) cols = size.ws_col;
+    }
+    errno = saved_errno;
+}
+
 // A write beyond the file-size limit fails with EFBIG, which WRITE-FILE
 // reports, instead of ending the process.
 void file_size_exceeded(int) {}
@@ -196,6 +211,9 @@ vm::Cell size_from_env(const char* name, vm::Cell current, vm::Cell fallback) {
 void get_winsize() {
     rows = size_from_env("LINES", rows, 25);
     cols = size_from_env("COLUMNS", cols, 80);
+    rows_from_terminal = std::getenv("LINES") == nullptr;
+    cols_from_terminal = std::getenv("COLUMNS") == nullptr;
+    terminal_resized(0);
 }
 
 sigset_t deferred_signals() {
@@ -251,6 +269,7 @@ void install_signal_handlers() {
     install(SIGTSTP, stop_handler, SA_RESTART);
     install(SIGCONT, continue_handler, SA_RESTART);
     install(SIGXFSZ, file_size_exceeded, SA_RESTART);
+    install(SIGWINCH, terminal_resized, SA_RESTART);
 }
 
 void end_throws() {

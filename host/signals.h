@@ -8,7 +8,7 @@
 
 namespace host {
 
-// Terminal size read by TERMINAL-SIZE; set once at boot by get_winsize.
+// Terminal size read by TERMINAL-SIZE; set at boot by get_winsize.
 extern vm::Cell rows, cols;
 
 // The host's detail of the signal that was thrown last (si_code of an SIGFPE,
@@ -17,7 +17,9 @@ extern vm::Cell rows, cols;
 // below the throw code.
 extern volatile vm::Cell signal_detail;
 
-// Sets rows and cols from LINES and COLUMNS (0 or unreadable: 25 and 80).
+// Sets rows and cols from LINES and COLUMNS (0 or unreadable: 25 and 80); one
+// that is not set comes from the terminal when the standard output is one,
+// and follows its resizing (install_signal_handlers).
 void get_winsize();
 // Installs the handlers of the throw set (SIGINT, SIGILL, SIGFPE, SIGSEGV,
 // SIGBUS, SIGALRM, SIGPIPE, SIGPROF, SIGTRAP, SIGUSR1, SIGUSR2) and the quit set

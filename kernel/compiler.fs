@@ -6,10 +6,27 @@ variable last-xt      \ its execution token
 variable last-node    \ its hash node, until it is revealed
 variable last-wid     \ the word list it goes into
 
+\ A new definition whose name the compilation word list already has hides
+\ the old one, which the user is told ("redefined dup"), at the place of the
+\ name: inline at the prompt, else as FILE:LINE:COLUMN: on a line of its
+\ own. WARNINGS OFF silences it, for programs that mean to redefine.
+variable warnings  -1 warnings !
+defer typing-at-prompt? ( -- flag )   \ the prompt knows
+' false is typing-at-prompt?
+: .name-place ( c-addr -- )
+  source-name 2@ etype [char] : eemit line# @ e. [char] : eemit
+  source-addr @ - dup 0 #source @ 1+ within if 1+ e. [char] : eemit else drop then bl eemit ;
+: ?redefined ( c-addr u -- c-addr u )
+  warnings @ 0= if exit then
+  2dup current @ search-nt 0= if exit then
+  typing-at-prompt? if s" redefined " etype 2dup etype bl eemit exit then
+  over .name-place s" redefined " etype 2dup etype ecr ;
+
 \ A hash node is laid down in front of each header, so that a word's body
 \ can follow its code field directly.
 : (header) ( c-addr u -- )
   dup 0= if -16 throw then  dup name-max-length > if -19 throw then
+  ?redefined
   align here last-node !  0 , 0 ,
   current @ last-wid !
   here last-nt !  last-wid @ @ ,
@@ -93,15 +110,20 @@ redefine exit
 
 \ TO stores into a local (the hook), or into the word found: the kinds of
 \ word in TO-KINDS, newest first, each say where it keeps its data and which
-\ word stores there; any other word keeps one cell in its body. A kind is a
-\ node of link and xt, the xt ( xt -- a-addr xt-store true | xt false ).
+\ word stores there; a VALUE keeps one cell in its body. A kind is a node of
+\ link and xt, the xt ( xt -- a-addr xt-store true | xt false ). Any other
+\ word (a constant, a variable, a deferred word) is -32: TO must not change
+\ what a program was promised stays.
 defer to-local ( c-addr u -- c-addr u false | true )
 ' (no-local) is to-local
 variable to-kinds
+: value? ( xt -- flag )
+  dup code-field@ docon-cf = swap cell+ @ value-mark = and ;
 : to-target ( xt -- a-addr xt-store )
   to-kinds @ begin ?dup while
     >r r@ cell+ @ execute if rdrop exit then r> @
-  repeat >body ['] ! ;
+  repeat
+  dup value? 0= if -32 throw then  >body ['] ! ;
 : to ( i*x "name" -- )
   parse-name  state @ if to-local if exit then then
   2dup find-name ?dup 0= if undefined then nip nip

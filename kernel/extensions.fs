@@ -45,7 +45,11 @@ variable random-state   $2545f491 random-state !
 
 \ +TO adds to a value (or a local): the name's value, +, and TO the name.
 : +to ( n "name" -- )
-  >in @ >r  parse-name interpret-name
+  >in @ >r  parse-name
+  \ Interpreting, the name runs to give its value: a word that is no value
+  \ must be refused before it runs.
+  state @ 0= if 2dup find-name ?dup if name>xt to-target 2drop then then
+  interpret-name
   state @ if ['] + compile, else + then
   r> >in !  postpone to ; immediate
 

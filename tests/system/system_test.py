@@ -101,7 +101,8 @@ class Compiler(unittest.TestCase):
     def test_every_control_structure(self):
         # The fixture ends with 0 when every check holds, else the check's number.
         source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "image-tool", "control.fs")
-        self.assertEqual(morvak(source, "-e", "boot"), (0, "", ""))
+        # It defines BOOT, as the system does: no warning wanted.
+        self.assertEqual(morvak("-e", "warnings off", source, "-e", "boot"), (0, "", ""))
 
 
 class Numbers(unittest.TestCase):
@@ -404,6 +405,150 @@ class Prompt(unittest.TestCase):
         for keys, expect in cases:
             with self.subTest(keys=keys):
                 self.line(t, keys, expect)
+
+
+class ToStoresOnlyIntoValues(unittest.TestCase):
+    def test_to_on_each_kind_of_word(self):
+        # (definition, two values to store, how the word shows its value)
+        stored = [
+            ("0 value w", "7", "9", "w ."),
+            ("1e fvalue w", "7e", "9e", "w f>d d."),
+            ("1 2 2value w", "3 4", "4 5", "w + ."),
+        ]
+        for define, first, second, show in stored:
+            with self.subTest(define=define):
+                code = "%s %s to w %s : t %s to w ; t %s bye" % (define, first, show, second, show)
+                self.assertEqual(morvak("-e", code), (0, "7 9 ", ""))
+        refused = ["5 constant w", "variable w", "defer w", ": w ;", "create w", "10 buffer: w",
+                   "2variable w", "0 0 2constant w"]
+        for define in refused:
+            for use in ("1 to w", ": t 1 to w ;", "1 +to w", ": t 1 +to w ;"):
+                with self.subTest(define=define, use=use):
+                    status, out, err = morvak("-e", "%s %s" % (define, use))
+                    self.assertEqual(status, 1, (out, err))
+                    self.assertIn("Invalid name argument\n", err)
+        # Still -32 to a program that catches it, with the word unchanged.
+        self.assertEqual(morvak("-e", "5 constant c s\" 1 to c\" ' evaluate catch . 2drop c . bye"), (0, "-32 5 ", ""))
+        self.assertEqual(morvak("-e", ": l {: a :} 3 to a 4 +to a a . ; 1 l bye"), (0, "7 ", ""))
+
+
+# SHOW prints the rest of its line in brackets: the line as the editor
+# handed it to the system.
+SHOW = b": show ( \"ccc\" -- ) .\" [\" source >in @ /string type .\" ]\" source nip >in ! ;\r"
+# ACCEPT in a loop, each line printed in brackets.
+ACCEPT_LOOP = ": t begin pad 200 accept pad swap .\" [\" type .\" ]\" cr again ; t"
+
+HOME_KEYS = [b"\x01", b"\x1b[H", b"\x1bOH", b"\x1b[1~", b"\x1b[7~"]
+END_KEYS = [b"\x05", b"\x1b[F", b"\x1bOF", b"\x1b[4~", b"\x1b[8~"]
+# (keys typed, the line the system receives)
+EDITING_CASES = (
+    [(b"caf\xc3\xa9", "café"),
+     (b"ab\xc3\xa9\x7fc", "abc"),                                   # backspace takes a whole character
+     (b"\xc3\xa9t\xc3\xa9\x1b[D\x1b[D\x7fx", "xté"),                # cursor moves by characters
+     ("日本".encode() + b"\x1b[D\x1b[Dx\x1b[C\x1b[3~", "x日"),        # wide characters, Delete
+     (b"a\xe2\x82\xacb\x02\x02\x08", "\u20acb"),                   # Ctrl-B twice, Ctrl-H
+     (b"one two\x17three", "one three"),                            # Ctrl-W
+     (b"one two  \x17three", "one three"),
+     (b"one three\x1bbtwo \x1bf four", "one two three four"),       # Alt-B, Alt-F
+     (b"one three\x1b[1;5Dtwo \x1b[1;5C four", "one two three four"),   # Ctrl-Left, Ctrl-Right
+     (b"abc\x01\x06\x0b", "a"),                                     # Ctrl-F, Ctrl-K
+     (b"junk\x15new", "new")]                                       # Ctrl-U
+    + [(b"bc" + home + b"a", "abc") for home in HOME_KEYS]
+    + [(b"ab\x01" + end + b"c", "abc") for end in END_KEYS])
+
+
+class LineEditor(unittest.TestCase):
+    def start(self, args=(), **options):
+        t = ptyrun.Terminal([ENGINE, *args], **options)
+        self.addCleanup(t.kill)
+        return t
+
+    def line(self, t, keys, expect):
+        mark = len(t.output)
+        t.type(keys)
+        self.assertTrue(t.read_until(expect, since=mark), t.output[mark:])
+        return t.output[mark:]
+
+    def received(self, t, keys, line, ok):
+        self.line(t, keys, b"[" + line.encode() + b"]" + ok)
+
+    def test_keys_at_the_prompt_and_in_accept(self):
+        t = self.start()
+        self.line(t, SHOW, b" ok\r\n")
+        for keys, line in EDITING_CASES:
+            with self.subTest(keys=keys, at="prompt"):
+                # Ctrl-A and SHOW in front of the edited line.
+                self.received(t, keys + b"\x01show \r", line, b" ok\r\n")
+        t = self.start(["-e", ACCEPT_LOOP])
+        for keys, line in EDITING_CASES:
+            with self.subTest(keys=keys, at="accept"):
+                self.received(t, keys + b"\r", line, b"\r\n")
+
+    def test_lines_wider_than_the_terminal(self):
+        # The screen shows the line wrapped at the width, once, after edits at
+        # its start and end; the system receives it whole.
+        t = self.start(env={"COLUMNS": "12"})
+        self.assertTrue(t.read_until(b"options.\r\n"))
+        self.line(t, SHOW, b" ok\r\n")
+        mark = len(t.output)
+        text = "show " + "abcdefgh " * 4 + "日本"
+        self.received(t, text.encode() + b"\x01\x1bf\x1bfX\x05Y\x1b[D\x7f\r",
+                      "abcdefghX abcdefgh abcdefgh abcdefgh 日Y", b" ok\r\n")
+        screen = ptyrun.Screen(12)
+        screen.feed(t.output[mark:])
+        shown = "show abcdefghX abcdefgh abcdefgh abcdefgh 日Y"
+        rows = [row.ljust(12) for row in screen.lines()]
+        self.assertEqual(rows[:3], [shown[0:12], shown[12:24], shown[24:36]])
+        self.assertTrue(rows[3].startswith(shown[36:] + " [a"), rows)
+
+    def test_the_width_follows_a_resize(self):
+        t = self.start(unset=("COLUMNS", "LINES"), size=(24, 30))
+        self.assertTrue(t.read_until(b"options.\r\n"))
+        self.line(t, b"terminal-size . .\r", b" 30 24  ok\r\n")
+        t.resize(40, 100)
+        self.line(t, b"terminal-size . .\r", b" 100 40  ok\r\n")
+
+    def test_history_search(self):
+        t = self.start()
+        self.line(t, SHOW, b" ok\r\n")
+        for keys, line in [(b"show alpha one\r", "alpha one"), (b"show beta two\r", "beta two"),
+                           (b"show gamma\r", "gamma"),
+                           (b"\x12alp\r", "alpha one"),                 # Ctrl-R, Enter
+                           (b"\x12show\x12\x12\r", "beta two"),          # Ctrl-R again: older ones
+                           (b"\x12bet\x05 x\r", "beta two x"),          # another key takes the line
+                           (b"show keep\x12zzz\x07\r", "keep"),         # Ctrl-G goes back
+                           (b"\x12gammx\x7f\r", "gamma")]:              # backspace in the text
+            with self.subTest(keys=keys):
+                self.received(t, keys, line, b" ok\r\n")
+        self.assertIn(b"(reverse-i-search)`alp': show alpha one", t.output)
+        self.assertIn(b"(failed reverse-i-search)`zzz': ", t.output)
+
+    def test_history_is_kept_between_sessions(self):
+        with tempfile.TemporaryDirectory() as home:
+            path = os.path.join(home, ".morvak_history")
+            with open(path, "w") as f:
+                f.write("".join("%d .\n" % i for i in range(150)))
+            t = self.start(env={"HOME": home})
+            self.assertTrue(t.read_until(b"options.\r\n"))
+            self.line(t, b"\x1b[A\r", b" 149  ok\r\n")     # the file's last line
+            with open(path) as f:
+                self.assertEqual(f.read(), "".join("%d .\n" % i for i in range(50, 150)))  # cut to 100
+            for keys in (b"1 .\r", b"1 .\r", b"2 .\r", b"\r"):
+                self.line(t, keys, b"ok\r\n")
+            t.type(b"bye\r")
+            self.assertEqual(t.wait(), 0)
+            with open(path) as f:
+                lines = f.read().splitlines()
+            # No line twice in a row, no empty line.
+            self.assertEqual(lines[-4:], ["149 .", "1 .", "2 .", "bye"])
+            t = self.start(env={"HOME": home})
+            self.assertTrue(t.read_until(b"options.\r\n"))
+            self.line(t, b"\x1b[A\x1b[A\r", b" 2  ok\r\n")
+
+    def test_a_redefinition_is_named_on_its_line(self):
+        t = self.start()
+        self.line(t, b": dup 1 ;\r", b": dup 1 ; redefined dup  ok\r\n")
+        self.line(t, b"warnings off : dup 2 ; dup .\r", b"dup . 2  ok\r\n")
 
 
 class SeeAndWords(unittest.TestCase):
