@@ -23,7 +23,6 @@
 : fconstant ( "name" -- ) ( F: r -- ) create falign f, does> faligned f@ ;
 
 \ A float literal in threaded code: (FLIT) followed by the float's 8 bytes.
-: (flit) ( F: -- r ) r> dup float+ >r f@ ;
 : compile-float ( F: r -- ) ['] (flit) compile, f, ;
 : fliteral ( F: r -- ) compile-float ; immediate compile-only
 
@@ -171,6 +170,9 @@ create sign-probe 8 allot
   represent-exp @ 1- s>d 3 fm/mod 3 * swap 1+   ( e3 k )
   0 over .fdigits [char] . emit  #fdigits .fdigits  .exp space ;
 
+\ SEE shows a float literal as a number that reads back as the same float.
+: see-float-literal ( addr -- ) f@ fs. ;
+' see-float-literal is see-float
 : f.s ( -- )
   [char] < emit fdepth 0 .r [char] > emit space
   fdepth dup 0 ?do dup i - 1- fpick f. loop drop ;

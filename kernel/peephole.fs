@@ -25,17 +25,44 @@ variable fusion-end   \ HERE after it: cells laid down since end its chance
   fusion-at @ dup if here fusion-end @ <> if drop 0 then then ;
 
 \ Pairs that fuse: the head of the last instruction, the word compiled after
-\ it, the primitive that does both. SEE shows a fused primitive as its
-\ parts (FUSED-FROM).
-create fusion-rules
+\ it, the primitive that does both. SEE shows a superinstruction as its parts
+\ (FUSED-FROM); a rewrite into a standard word it shows as that word.
+create superinstructions
+  ' lit , ' + , ' (lit+) ,          ' lit , ' - , ' (lit-) ,
+  ' lit , ' * , ' (lit*) ,          ' lit , ' and , ' (lit-and) ,
+  ' lit , ' or , ' (lit-or) ,       ' lit , ' xor , ' (lit-xor) ,
+  ' lit , ' < , ' (lit<) ,          ' lit , ' > , ' (lit>) ,
+  ' lit , ' = , ' (lit=) ,          ' lit , ' @ , ' (lit@) ,
+  ' lit , ' ! , ' (lit!) ,          ' (lit+) , ' @ , ' (lit+@) ,
+  ' < , ' ?branch , ' (<?branch) ,  ' > , ' ?branch , ' (>?branch) ,
+  ' = , ' ?branch , ' (=?branch) ,  ' <> , ' ?branch , ' (<>?branch) ,
+  ' 0= , ' ?branch , ' (0=?branch) ,  ' u< , ' ?branch , ' (u<?branch) ,
+  ' (lit<) , ' ?branch , ' (lit<?branch) ,
+  ' (lit>) , ' ?branch , ' (lit>?branch) ,
+  ' (lit=) , ' ?branch , ' (lit=?branch) ,
+  ' i , ' + , ' (i+) ,
+  ' i , ' cells , ' (i-cells) ,     ' (i-cells) , ' + , ' (i-cells+) ,
+  ' i , ' floats , ' (i-floats) ,   ' (i-floats) , ' + , ' (i-floats+) ,
+  ' cells , ' + , ' (cells+) ,      ' + , ' @ , ' (+@) ,
+  0 ,
+create rewrites
   ' over , ' over , ' 2dup ,
   0 ,
 
-: fusion ( xt1 xt2 -- xt3 | 0 )
-  fusion-rules begin dup @ while
+: rule ( xt1 xt2 rules -- xt3 | 0 )
+  begin dup @ while
     >r over r@ @ = over r@ cell+ @ = and if 2drop r> 2 cells + @ exit then
     r> 3 cells +
   repeat nip nip @ ;
+: fusion ( xt1 xt2 -- xt3 | 0 )
+  2dup superinstructions rule ?dup if nip nip exit then  rewrites rule ;
+
+\ The two words a superinstruction does, or false.
+: fused-from ( xt3 -- xt1 xt2 true | false )
+  superinstructions begin dup @ while
+    2dup 2 cells + @ = if nip dup @ swap cell+ @ true exit then
+    3 cells +
+  repeat 2drop false ;
 
 \ A VALUE marks the second cell of its code field (CONSTANT leaves it 0).
 : value-mark ( -- x ) 1 ;
@@ -52,10 +79,16 @@ create fusion-rules
   ['] lit rot !  , ;
 
 \ xt fuses with the instruction at addr: flag true when it has.
+\ (LIT+) 1 and (LIT-) 1 are 1+ and 1-.
+: one-step ( addr -- )
+  dup @ ['] (lit+) = over @ ['] (lit-) = or 0= if drop exit then
+  dup cell+ @ 1 <> if drop exit then
+  dup @ ['] (lit+) = if ['] 1+ else ['] 1- then over !  cell+ dp ! ;
+
 : fuse ( xt addr -- flag )
   2dup as-literal
   tuck @ swap fusion ?dup 0= if drop false exit then
-  swap !  true ;
+  over !  one-step  true ;
 
 : compile, ( xt -- )
   fusable ?dup if over swap fuse if drop instruction-end exit then then

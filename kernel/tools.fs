@@ -71,15 +71,23 @@ variable see-limit
     [char] s emit .quote space dup cell+ @ over 3 cells + @ type .quote space 4 cells + true exit
   then
   [char] c emit .quote space dup cell+ @ count type .quote space 2 cells + true ;
-: see-cell ( addr -- addr' )
-  dup @ >r cell+
+\ The float word set shows float literals.
+: (see-float) ( addr -- ) drop ." (flit) " ;
+defer see-float  ' (see-float) is see-float
+\ One instruction: its head xt and, at addr, its operands. A superinstruction
+\ shows as the words it was fused from, each with its operands.
+: see-instruction ( xt addr -- addr' )
+  swap >r
+  r@ fused-from if rdrop >r swap recurse r> swap recurse exit then
   r@ ['] lit = if rdrop dup @ . cell+ exit then
+  r@ ['] (flit) = if rdrop dup see-float 2 cells + exit then
   r@ ['] branch = if dup dup @ + see-string if rdrop exit then then
   r@ ['] (does>) = if rdrop ." does> " cell+ /does-mark + exit then
   r@ branch-prim? if
     r> .name  dup @ 2dup + see-limit @ max see-limit !  .offset cell+ exit
   then
   r> .name ;
+: see-cell ( addr -- addr' ) dup @ swap cell+ see-instruction ;
 : see-code ( addr -- )
   dup see-limit !
   begin

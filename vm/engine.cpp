@@ -164,6 +164,7 @@ Cell engine(Cell* ip_arg, Cell* sp_arg, Cell* rp_arg, Float* fp, Byte* lp) {
 #include "vm/prims/host.inc"
 #include "vm/prims/file.inc"
 #include "vm/prims/ffi.inc"
+#include "vm/prims/fused.inc"
 
 #undef DISPATCH
 #undef NEXT

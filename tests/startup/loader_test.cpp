@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "fixture.h"
+#include "vm/table_layout.h"
 
 namespace test {
 namespace {
@@ -149,7 +150,9 @@ TEST(Loader, BitmapLengthFollowsTheImageSize) {
 TEST(Loader, DebugTracesTheStartUp) {
     TempDir dir;
     ImageWriter w = halt_image(3);
-    w.code({w.r(-329)});
+    // The first primitive number past this engine's.
+    const std::string missing = std::to_string(vm::last_primitive + 1);
+    w.code({w.r(-vm::last_primitive - 3)});
     Outcome o = run_image(dir, w, {"--debug"});
     EXPECT_EQ(o.status, 3);
     const std::string addr = "\\$[0-9a-f]+\n";
@@ -158,13 +161,13 @@ TEST(Loader, DebugTracesTheStartUp) {
                      "Magic found: Morvak2 little endian, cell=4 bytes, char=1 bytes, au=1 bytes\n"
                      "pagesize=1\n"
                      "malloc succeeds, address=" + addr +
-                     "Primitive 327 used in this image at " + addr.substr(0, addr.size() - 1) +
+                     "Primitive " + missing + " used in this image at " + addr.substr(0, addr.size() - 1) +
                      " is not implemented by this\n engine \\(0\\.5\\.0\\); executing this code will crash\\.\n"
                      "(malloc succeeds, address=" + addr + "){4}");
     EXPECT_TRUE(std::regex_match(o.err, trace)) << o.err;
     // Without --debug only the warning is left.
     o = run_image(dir, w);
-    EXPECT_TRUE(std::regex_match(o.err, std::regex("Primitive 327 used in this image at \\$[0-9a-f]+ is not "
+    EXPECT_TRUE(std::regex_match(o.err, std::regex("Primitive " + missing + " used in this image at \\$[0-9a-f]+ is not "
                                                    "implemented by this\n engine \\(0\\.5\\.0\\); executing this "
                                                    "code will crash\\.\n")))
         << o.err;

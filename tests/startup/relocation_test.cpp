@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "fixture.h"
+#include "vm/table_layout.h"
 
 namespace test {
 namespace {
@@ -57,8 +58,10 @@ TEST(Relocation, EveryKindOfValueAndEveryCodeFieldRoutine) {
     const vm::Cell pair = w.code({w.r(-8), w.n(100)});
     const vm::Cell mark = w.code({w.r(-9)});
     const vm::Cell mark_written = w.code({w.n(-9)});
-    const vm::Cell last_prim = w.code({w.r(-328)});
-    const vm::Cell missing_prim = w.code({w.r(-329)});
+    // The last primitive of this engine, and the first number past it.
+    const int missing = vm::last_primitive + 1;
+    const vm::Cell last_prim = w.code({w.r(-vm::last_primitive - 2)});
+    const vm::Cell missing_prim = w.code({w.r(-missing - 2)});
     const vm::Cell far_missing = w.code({w.r(INT32_MIN)});
 
     w.boot_here();
@@ -98,9 +101,9 @@ TEST(Relocation, EveryKindOfValueAndEveryCodeFieldRoutine) {
     expect(fetch(w, mark), fetch(w, mark_written));
     if (ditc()) expect(fetch(w, mark), table_entry(w, 7));
     else expect(fetch(w, mark), number(w, -9));
-    // Primitive numbers: 326 is the last, 327 does not exist and stays.
-    expect(fetch(w, last_prim), table_entry(w, 326));
-    expect(fetch(w, missing_prim), number(w, -329));
+    // Primitive numbers: the last one relocates, the one after it does not exist and stays.
+    expect(fetch(w, last_prim), table_entry(w, vm::last_primitive));
+    expect(fetch(w, missing_prim), number(w, -missing - 2));
     expect(fetch(w, far_missing), number(w, INT32_MIN));
     w.halt(all_passed);
 
@@ -108,7 +111,7 @@ TEST(Relocation, EveryKindOfValueAndEveryCodeFieldRoutine) {
     Outcome o = run_image(dir, w);
     EXPECT_EQ(o.status, all_passed) << "check " << o.status << " failed";
     const std::string tail = " is not implemented by this\n engine \\(0\\.5\\.0\\); executing this code will crash\\.\n";
-    EXPECT_TRUE(std::regex_match(o.err, std::regex("Primitive 327 used in this image at \\$[0-9a-f]+" + tail +
+    EXPECT_TRUE(std::regex_match(o.err, std::regex("Primitive " + std::to_string(missing) + " used in this image at \\$[0-9a-f]+" + tail +
                                                    "Primitive 2147483646 used in this image at \\$[0-9a-f]+" + tail)))
         << o.err;
 

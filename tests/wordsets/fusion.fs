@@ -46,8 +46,73 @@ variable depth-before
   [char] | parse inputs 2!  [char] | parse results 2!
   s" fused-t" check-results  s" apart-t" check-results ;
 
-\ OVER OVER is 2DUP.
-fusion: over over       | ' 2dup                   | 1 2        | 1 2 1 2
+7 constant seven   3 value three   variable var   create arr 10 , 20 , 30 ,
+: float-cells ( F: r -- x1 x2 ) pad f! pad @ pad cell+ @ ;
+: my+ ( -- ) postpone + ; immediate
+: compiles+ ( -- ) ['] + compile, ; immediate
+: my-if ( -- orig ) postpone if ; immediate
+
+\ Literal operands, and 1 + and 1 - as 1+ and 1-.
+fusion: 5 +                 | ' (lit+) 5                  | 3      | 8
+fusion: 5 -                 | ' (lit-) 5                  | 3      | -2
+fusion: 7 *                 | ' (lit*) 7                  | -3     | -21
+fusion: 12 and              | ' (lit-and) 12              | 10     | 8
+fusion: 12 or               | ' (lit-or) 12               | 10     | 14
+fusion: 12 xor              | ' (lit-xor) 12              | 10     | 6
+fusion: 5 <                 | ' (lit<) 5                  | -7     | true
+fusion: 5 >                 | ' (lit>) 5                  | 5      | false
+fusion: 5 =                 | ' (lit=) 5                  | 5      | true
+fusion: 1 +                 | ' 1+                        | 41     | 42
+fusion: 1 -                 | ' 1-                        | 43     | 42
+fusion: 1 + 1 +             | ' 1+ ' 1+                   | 40     | 42
+
+\ Constants and variables are literals where that fuses; a value never is.
+fusion: seven +             | ' (lit+) 7                  | 1      | 8
+fusion: seven               | ' seven                     |        | 7
+fusion: three +             | ' three ' +                 | 1      | 4
+fusion: var ! var @         | ' (lit!) var ' (lit@) var   | 9      | 9
+fusion: arr 4 + @           | ' arr ' (lit+@) 4           |        | 20
+
+\ Compare and branch, without a flag in between.
+fusion: < if 1 else 2 then  | ' (<?branch) 20 ' lit 1 ' branch 12 ' lit 2 | 1 2 | 1
+fusion: < if 1 else 2 then  | ' (<?branch) 20 ' lit 1 ' branch 12 ' lit 2 | 2 1 | 2
+fusion: > if 1 else 2 then  | ' (>?branch) 20 ' lit 1 ' branch 12 ' lit 2 | 2 1 | 1
+fusion: = if 1 else 2 then  | ' (=?branch) 20 ' lit 1 ' branch 12 ' lit 2 | 3 3 | 1
+fusion: <> if 1 else 2 then | ' (<>?branch) 20 ' lit 1 ' branch 12 ' lit 2 | 3 3 | 2
+fusion: 0= if 1 else 2 then | ' (0=?branch) 20 ' lit 1 ' branch 12 ' lit 2 | 0 | 1
+fusion: u< if 1 else 2 then | ' (u<?branch) 20 ' lit 1 ' branch 12 ' lit 2 | -1 1 | 2
+fusion: 5 < if 1 else 2 then | ' (lit<?branch) 5 20 ' lit 1 ' branch 12 ' lit 2 | 4 | 1
+fusion: 5 > if 1 else 2 then | ' (lit>?branch) 5 20 ' lit 1 ' branch 12 ' lit 2 | 4 | 2
+fusion: 5 = if 1 else 2 then | ' (lit=?branch) 5 20 ' lit 1 ' branch 12 ' lit 2 | 5 | 1
+fusion: begin dup 10 < while 1+ repeat | ' dup ' (lit<?branch) 10 16 ' 1+ ' branch -24 | 2 | 10
+
+\ Loop bodies.
+fusion: 3 0 do i + loop     | ' lit 3 ' lit 0 ' (do) ' (i+) ' (loop) -8 ' unloop   | 10  | 13
+fusion: 4 3 do i cells loop | ' lit 4 ' lit 3 ' (do) ' (i-cells) ' (loop) -8 ' unloop | | 12
+fusion: 4 0 do i cells + loop | ' lit 4 ' lit 0 ' (do) ' (i-cells+) ' (loop) -8 ' unloop | 100 | 124
+fusion: 4 3 do i floats loop | ' lit 4 ' lit 3 ' (do) ' (i-floats) ' (loop) -8 ' unloop | | 24
+fusion: 4 0 do i floats + loop | ' lit 4 ' lit 0 ' (do) ' (i-floats+) ' (loop) -8 ' unloop | 0 | 48
+fusion: cells +             | ' (cells+)                  | 100 3  | 112
+fusion: + @                 | ' (+@)                      | arr 4  | 20
+fusion: over over           | ' 2dup                      | 1 2    | 1 2 1 2
+
+\ A float literal is one primitive with the float in the next two cells.
+fusion: 2.5e f+ f>s         | ' (flit) 2.5e float-cells ' f+ ' f>s | 1.5e | 4
+
+\ No fusion across a branch target: THEN and BEGIN land between the parts.
+fusion: over if 1 then +    | ' over ' ?branch 12 ' lit 1 ' +           | 10 5 | 10 6
+fusion: over if 1 then +    | ' over ' ?branch 12 ' lit 1 ' +           | 0 5  | 5
+fusion: 1 begin + 1 over 10 > until drop | ' lit 1 ' + ' lit 1 ' over ' (lit>?branch) 10 -24 ' drop | 0 | 11
+
+\ Words compiled by POSTPONE and COMPILE, fuse as well.
+fusion: 5 my+               | ' (lit+) 5                  | 1      | 6
+fusion: 5 compiles+         | ' (lit+) 5                  | 1      | 6
+fusion: < my-if 1 then      | ' (<?branch) 12 ' lit 1     | 1 2    | 1
+
+\ A value read by fused code is read when the code runs.
+: three+ ( n -- n' ) three + ;
+10 to three
+T{ 1 three+ -> 11 }T
 
 cr .( fusion errors: ) fusion-errors @ . cr
 bye
