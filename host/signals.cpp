@@ -112,8 +112,17 @@ vm::Cell throw_code(int sig) {
     siglongjmp(startup::throw_jmp_buf, static_cast<int>(code));
 }
 
+// An ending must not be cut short by another signal's throw, nor say itself
+// twice.
+void hold_back_all_signals() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, nullptr);
+}
+
 // Ends a fault storm: one line and the signal's status.
 [[noreturn]] void give_up(int sig) {
+    hold_back_all_signals();
     restore_terminal();
     write_stderr(startup::progname);
     write_stderr(": no recovery from ");
@@ -244,6 +253,7 @@ void raise_pending_throw() {
 }
 
 void graceful_exit(int sig) {
+    hold_back_all_signals();
     write_stderr("\n\n");
     write_stderr(host::strsignal(sig));
     write_stderr(".\n");

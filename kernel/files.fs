@@ -6,7 +6,14 @@
 4 constant w/o
 : bin ( fam1 -- fam2 ) 1 or ;
 
+\ A line that fits the buffer goes out with its terminator in one write, so
+\ that an interrupt never leaves a line in the file without its end.
+256 constant /line-out
+create line-out /line-out allot
 : write-line ( c-addr u fileid -- ior )
+  over /line-out u< if
+    >r tuck line-out swap move  10 over line-out + c!  line-out swap 1+ r> write-file exit
+  then
   dup >r write-file ?dup if rdrop exit then line-terminator r> write-file ;
 
 \ Where an error was first seen, kept for the message after the input

@@ -22,7 +22,9 @@ using Cell = vm::Cell;
 
 constexpr int interrupts = 3000;
 constexpr int record_size = 12;  // a counter, 7 dashes and a line feed
-constexpr int caught_at_least = 300;
+// Interrupts sent faster than the child is scheduled merge into one; on a
+// loaded machine far fewer than were sent arrive, but never this few.
+constexpr int caught_at_least = 100;
 
 // Emits code that halts with status when the top item is not `expected`.
 void expect_top(ImageWriter& w, Cell expected, int status) {

@@ -90,11 +90,11 @@ TEST(SignalStorm, TenThousandInterruptsCaughtOneByOne) {
             expect_flat(early, late);
         }
         kill(child.pid(), SIGINT);
-        // The count so far comes back before the next interrupt goes. An
-        // interrupt that lands inside the host's flush, after its write, may
-        // leave the previous byte in the buffer to be written again; so what
-        // counts is the last byte that arrived.
+        // The count so far comes back before the next interrupt goes, once:
+        // an interrupt that lands inside the host's flush, after its write,
+        // waits until the flush is done, so no byte is ever written twice.
         std::string got = child.read_some();
+        EXPECT_EQ(got.size(), 1u) << "after interrupt " << i;
         if (got.empty() || static_cast<unsigned char>(got.back()) != (i & 0xff)) break;
         ++caught;
         if (i == 100) early = footprint(child.pid());
@@ -162,6 +162,28 @@ TEST(SignalStorm, HundredThousandFaultsInARowCaught) {
     EXPECT_EQ(o.status, 0) << "3: a wrong throw code; 4, 5: output or input failed\n" << o.err;
     EXPECT_EQ(o.signal, 0);
     EXPECT_FALSE(hardening::has_sanitizer_report(o.err)) << o.err;
+}
+
+// Boot: spin. Throw entry: fetch from address 0, so that it faults at once,
+// every time at the same place, and never reaches anything that could catch.
+TEST(SignalStorm, AFaultStormAtTheThrowEntryEndsAlsoUnderInterrupts) {
+    test::TempDir dir;
+    ImageWriter w(false);
+    w.boot_here();
+    Cell spin = w.here();
+    w.code({w.p("NOOP"), w.p("BRANCH"), w.back_to(spin)});
+    w.throw_here();
+    w.code({w.p("LIT"), w.n(0), w.p("@"), w.p("HALT")});
+    w.save(dir.file("storm.fi"));
+    hardening::Child child(hardening::Child::with({"-i", dir.file("storm.fi")}, dir.path()));
+    ASSERT_TRUE(test::wait_until_catching(child.pid(), SIGINT));
+    // The first interrupt starts the storm; the others come during it and
+    // must neither end it early nor keep it going.
+    for (int i = 0; i < 300 && kill(child.pid(), SIGINT) == 0; ++i) usleep(10);
+    auto o = child.finish();
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 128 + SIGSEGV) << o.err;
+    EXPECT_EQ(o.err, "pn: no recovery from signal 11: the same fault again and again at the throw entry\n");
 }
 
 }  // namespace

@@ -56,6 +56,45 @@ class InterruptBurst(unittest.TestCase):
         self.assertEqual(t.wait(), 0)
 
 
+class InterruptsDuringWriteLine(unittest.TestCase):
+    # Numbered lines written with WRITE-LINE under thousands of interrupts,
+    # each caught and the writing resumed; SIGUSR1 ends it. The catch loops
+    # are nested, so that an interrupt between two catches is caught by the
+    # next one out; one that still finds no frame ends the run with its
+    # message, which is fine as long as the file holds whole lines.
+    PROGRAM = """
+        s" %s" w/o create-file throw value f
+        variable n
+        : line ( -- ) n @ 1+ dup n !  0 <# # # # # # # # # #> f write-line throw ;
+        : lines ( -- ) begin n @ 2000000 < while line repeat ;
+        : stop? ( n -- flag ) dup 0= swap -266 = or ;
+        : run ( -- ) begin ['] lines catch stop? until ;
+        : run2 ( -- ) begin ['] run catch stop? until ;
+        : run3 ( -- ) begin ['] run2 catch stop? until ;
+        .( go) cr stdout flush-file throw
+        run3 f close-file throw bye
+    """
+
+    def test_every_line_is_whole_and_written_once(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "lines")
+            p = subprocess.Popen([ENGINE, "-e", self.PROGRAM % path], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.assertEqual(p.stdout.read(3), b"go\n")
+            for _ in range(3000):
+                os.kill(p.pid, signal.SIGINT)
+                time.sleep(0.00002)
+            os.kill(p.pid, signal.SIGUSR1)
+            out, err = p.communicate(timeout=60)
+            self.assertIn((p.returncode, err), [(0, b""), (1, b"User interrupt\n")])
+            with open(path, "rb") as f:
+                lines = f.read().split(b"\n")
+            self.assertEqual(lines[-1], b"", "the last line has its end")
+            numbers = [int(l) for l in lines[:-1] if re.fullmatch(rb"\d{8}", l) or self.fail(l)]
+            self.assertGreater(len(numbers), 0)
+            self.assertTrue(all(a < b for a, b in zip(numbers, numbers[1:])), "a line written twice")
+
+
 class FaultStorm(unittest.TestCase):
     # The program overwrites the system's own code, so the throw entry faults
     # before it can reach any CATCH frame, again and again.
@@ -69,19 +108,6 @@ class FaultStorm(unittest.TestCase):
                 m = self.MESSAGE.match(err)
                 self.assertTrue(m, err)
                 self.assertEqual(status, 128 + int(m.group(1)))
-
-    def test_interrupts_during_the_storm_do_not_prolong_it(self):
-        code = ".( go) cr stdout flush-file drop  pad 100000000 erase"
-        p = subprocess.Popen([ENGINE, "-e", code], stdin=subprocess.DEVNULL,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.assertEqual(p.stdout.read(3), b"go\n")
-        for _ in range(200):
-            try:
-                os.kill(p.pid, signal.SIGINT)
-            except ProcessLookupError:
-                break
-        out, err = p.communicate(timeout=30)
-        self.assertTrue(self.MESSAGE.match(err.decode()), err)
 
     def test_faults_caught_in_a_loop_are_no_storm(self):
         code = ": t 0 @ ; : u 0 3000 0 do ['] t catch -9 = - loop . ; u bye"
