@@ -13,9 +13,6 @@
 #include "host/safe_points.h"
 #include "host/services.h"
 #include "host/strsig.h"
-#include "startup/boot.h"
-#include "startup/options.h"
-#include "startup/stacks.h"
 
 namespace host {
 
@@ -24,8 +21,12 @@ volatile vm::Cell signal_detail = 0;
 vm::Cell* return_stack_low = nullptr;
 vm::Cell* return_stack_high = nullptr;
 volatile sig_atomic_t same_faults_in_a_row = 0;
+sigjmp_buf throw_jmp_buf;
 
 namespace {
+
+// Set before the handlers are installed, read by them.
+SignalSetup signal_setup{false, nullptr, ""};
 
 // SIGBUS is a bad address too: a cell access that wraps past the top of the
 // address space raises it instead of SIGSEGV.
@@ -109,7 +110,7 @@ vm::Cell throw_code(int sig) {
     signal_detail = detail;
     // A throw out of a keyboard wait must not leave the terminal without echo.
     restore_terminal();
-    siglongjmp(startup::throw_jmp_buf, static_cast<int>(code));
+    siglongjmp(throw_jmp_buf, static_cast<int>(code));
 }
 
 // An ending must not be cut short by another signal's throw, nor say itself
@@ -124,7 +125,7 @@ void hold_back_all_signals() {
 [[noreturn]] void give_up(int sig) {
     hold_back_all_signals();
     restore_terminal();
-    write_stderr(startup::progname);
+    write_stderr(signal_setup.program_name);
     write_stderr(": no recovery from ");
     write_stderr(host::strsignal(sig));
     write_stderr(": the same fault again and again at the throw entry\n");
@@ -161,7 +162,7 @@ void count_fault(int sig, const siginfo_t* info, const void* context) {
 // the signal's detail.
 void fault_throw(int sig, siginfo_t* info, void* context) {
     count_fault(sig, info, context);
-    if (sig == SIGSEGV || sig == SIGBUS) throw_to_forth(startup::fault_throw_code(info->si_addr), info->si_code);
+    if (sig == SIGSEGV || sig == SIGBUS) throw_to_forth(signal_setup.fault_throw_code(info->si_addr), info->si_code);
     throw_to_forth(throw_code(sig), sig == SIGFPE ? division_fault_code(info, context) : 0);
 }
 
@@ -261,14 +262,15 @@ void graceful_exit(int sig) {
     _exit(sig | 128);
 }
 
-void install_signal_handlers() {
+void install_signal_handlers(const SignalSetup& setup) {
+    signal_setup = setup;
     sigset_t deferred = deferred_signals();
     sigemptyset(&ignored_at_start);
     for (int sig : sigs_to_throw) remember_if_ignored(sig);
     for (int sig : sigs_to_quit) remember_if_ignored(sig);
     for (int sig : {SIGTSTP, SIGCONT, SIGXFSZ}) remember_if_ignored(sig);
     for (int sig : sigs_to_throw) {
-        if (startup::die_on_signal) install(sig, graceful_exit);
+        if (setup.die_on_signal) install(sig, graceful_exit);
         else if (is_fault(sig)) install_with_info(sig, fault_throw);
         else if (sig == SIGPIPE) install(sig, pipe_throw);
         // Noted inside host code, which then goes on: a write or wait that the

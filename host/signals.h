@@ -2,6 +2,7 @@
 // size read from the environment.
 #pragma once
 
+#include <setjmp.h>
 #include <signal.h>
 
 #include "vm/types.h"
@@ -17,14 +18,31 @@ extern vm::Cell rows, cols;
 // below the throw code.
 extern volatile vm::Cell signal_detail;
 
+// The re-entry point of the throw handlers: the code that runs the image sets it
+// with sigsetjmp (saving the signal mask) before it installs them, and they jump
+// there with the non-zero throw code.
+extern sigjmp_buf throw_jmp_buf;
+
+// What the handlers need to know from the code that runs the image.
+struct SignalSetup {
+    // End the process on the signals of the throw set too (--die-on-signal).
+    bool die_on_signal;
+    // The throw code for a bad memory access at addr: the code that knows the
+    // memory layout tells a stack's guard page from any other address. Called
+    // from a signal handler, so it must be safe there.
+    vm::Cell (*fault_throw_code)(const void* addr);
+    // The prefix of the message that ends a fault storm.
+    const char* program_name;
+};
+
 // Sets rows and cols from LINES and COLUMNS (0 or unreadable: 25 and 80); one
 // that is not set comes from the terminal when the standard output is one,
 // and follows its resizing (install_signal_handlers).
 void get_winsize();
 // Installs the handlers of the throw set (SIGINT, SIGILL, SIGFPE, SIGSEGV,
 // SIGBUS, SIGALRM, SIGPIPE, SIGPROF, SIGTRAP, SIGUSR1, SIGUSR2) and the quit set
-// (SIGQUIT, SIGHUP, SIGABRT, SIGTERM). Needs startup::throw_jmp_buf set first.
-void install_signal_handlers();
+// (SIGQUIT, SIGHUP, SIGABRT, SIGTERM). Needs throw_jmp_buf set first.
+void install_signal_handlers(const SignalSetup& setup);
 // Once the image has halted there is no throw entry to go to any more: SIGPIPE
 // is ignored from then on, so that writing the last output to a closed pipe
 // fails with EPIPE, and the other signals of the throw set end the process

@@ -3,11 +3,11 @@
 #include "host/signals.h"
 #include "startup/image_format.h"
 #include "startup/options.h"
+#include "startup/stacks.h"
 #include "vm/engine.h"
 
 namespace startup {
 
-sigjmp_buf throw_jmp_buf;
 vm::Cell signal_data_stack[10];
 vm::Cell signal_return_stack[8];
 vm::Float signal_fp_stack[1];
@@ -39,10 +39,10 @@ vm::Cell go_forth(vm::Cell* image, int n, const vm::Cell* cells) {
     host::get_winsize();
     // The re-entry point exists before any handler can jump to it. The signal mask
     // is saved with it, so a jump out of a handler unblocks that signal again.
-    int code = sigsetjmp(throw_jmp_buf, 1);
+    int code = sigsetjmp(host::throw_jmp_buf, 1);
     vm::Cell status;
     if (code == 0) {
-        host::install_signal_handlers();
+        host::install_signal_handlers({die_on_signal, fault_throw_code, progname});
         status = vm::engine(ip, sp, rp, fp, lp);
     } else {
         signal_data_stack[7] = code;

@@ -2,17 +2,12 @@
 // the throw entry when a signal becomes a Forth exception.
 #pragma once
 
-#include <csetjmp>
-
 #include "vm/types.h"
 
 namespace startup {
 
 // The loaded image (its header), for the whole run.
 extern vm::Cell* morvak_header;
-
-// The re-entry point; the signal handlers jump here with a non-zero throw code.
-extern sigjmp_buf throw_jmp_buf;
 
 // Stacks for an activation entered at the throw entry; the regular stacks may be
 // the very thing that faulted. The throw code goes into cell 7 of the data

@@ -8,7 +8,6 @@ bool offset_image = false;
 bool clear_dictionary = false;
 bool die_on_signal = false;
 bool debug = false;
-vm::Cell pagesize = 1;
 const char* progname = "morvak";
 vm::Cell* morvak_header = nullptr;
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,10 @@
 
 namespace startup {
 
+namespace {
+
+// Length of the directory part of a file name: the position of its last '/' or
+// '\', 0 if there is none (a separator at position 0 does not count).
 std::size_t onlypath(const char* name) {
     std::size_t last = 0;
     for (std::size_t i = 1; name[i] != '\0'; ++i)
@@ -19,6 +24,7 @@ std::size_t onlypath(const char* name) {
     return last;
 }
 
+// Opens a file name (with ~ expanded) for binary reading; nullptr if it fails.
 std::FILE* openimage(const char* name) {
     const char* expanded = host::tilde_cstr(name, std::strlen(name), 1);
     if (expanded == nullptr) return nullptr;
@@ -27,6 +33,8 @@ std::FILE* openimage(const char* name) {
     return f;
 }
 
+// Tries directory/name; the directory is len characters, not terminated. An empty
+// directory stands for the current one.
 std::FILE* checkimage(const char* dir, std::size_t len, const char* name) {
     // An empty element of the search path (";a", "a;;b") means the current directory.
     std::string candidate = len == 0 ? std::string(".") : std::string(dir, len);
@@ -62,6 +70,8 @@ std::FILE* open_installed_image(const char* name) {
     return f;
 }
 
+}  // namespace
+
 std::FILE* open_image_file(const char* name, const char* path) {
     std::FILE* f = nullptr;
     if (std::strchr(name, '/') != nullptr) {
@@ -77,10 +87,7 @@ std::FILE* open_image_file(const char* name, const char* path) {
         }
         if (f == nullptr) f = open_installed_image(name);
     }
-    if (f == nullptr) {
-        std::fprintf(stderr, "%s: cannot open image file %s in path %s for reading\n", progname, name, path);
-        fatal(1);
-    }
+    if (f == nullptr) fail(1, "cannot open image file %s in path %s for reading\n", name, path);
     return f;
 }
 

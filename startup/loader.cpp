@@ -12,6 +12,7 @@
 
 #include "startup/fatal.h"
 #include "startup/image_format.h"
+#include "startup/image_reader.h"
 #include "startup/options.h"
 #include "startup/stacks.h"
 #include "vm/engine.h"
@@ -30,15 +31,19 @@ constexpr UCell boot_data_stack_bytes = 24;
 
 const char* image_name = "";  // the image being loaded, as given, for messages
 
-[[noreturn]] void out_of_memory() {
-    errno = ENOMEM;
-    std::perror(progname);
-    fatal(1);
-}
+[[noreturn]] void truncated() { fail(1, "image file %s is truncated\n", image_name); }
 
-[[noreturn]] void truncated() {
-    std::fprintf(stderr, "%s: image file %s is truncated\n", progname, image_name);
-    fatal(1);
+// The description line of a format byte. Held in place, not on the heap: the
+// trace must not move the blocks allocated after it.
+struct FormatLine {
+    char text[64];
+};
+FormatLine describe_format(Byte format) {
+    FormatLine line;
+    std::snprintf(line.text, sizeof line.text, "%s endian, cell=%d bytes, char=%d bytes, au=%d bytes\n",
+                  (format & 1) ? "little" : "   big", 1 << ((format >> 1) & 3), 1 << ((format >> 3) & 3),
+                  1 << ((format >> 5) & 3));
+    return line;
 }
 
 // Rounds a size in effect up to a multiple of 8; a size so close to 2^32 that it
@@ -59,33 +64,26 @@ Byte find_magic(ImageReader& in, std::uint64_t& consumed) {
     Byte chunk[image_format::chunk_bytes];
     consumed = 0;
     for (;;) {
-        if ((!in.regular() && consumed >= unending_search_bytes) || !in.read(chunk, 0, sizeof chunk)) {
-            std::fprintf(stderr, "%s: image %s doesn't seem to be a Morvak (>=0.4) image.\n", progname, image_name);
-            fatal(1);
-        }
+        if ((!in.regular() && consumed >= unending_search_bytes) || !in.read(chunk, 0, sizeof chunk))
+            fail(1, "image %s doesn't seem to be a Morvak (>=0.4) image.\n", image_name);
         consumed += sizeof chunk;
         if (std::memcmp(chunk, image_format::magic, image_format::magic_length) == 0) return chunk[7];
     }
 }
 
 void check_format(Byte format) {
-    if (debug) {
-        std::fprintf(stderr, "Magic found: %.*s ", static_cast<int>(image_format::magic_length), image_format::magic);
-        print_sizes(format);
-    }
+    if (debug)
+        std::fprintf(stderr, "Magic found: %.*s %s", static_cast<int>(image_format::magic_length), image_format::magic,
+                     describe_format(format).text);
     if (format == image_format::format_byte) return;
-    std::fprintf(stderr, "This image is:         ");
-    print_sizes(format);
-    std::fprintf(stderr, "whereas the machine is ");
-    print_sizes(image_format::format_byte);
+    std::fprintf(stderr, "This image is:         %swhereas the machine is %s", describe_format(format).text,
+                 describe_format(image_format::format_byte).text);
     fatal(-2);
 }
 
 void check_image_size(UCell size) {
     if (size >= image_format::header_bytes && size % sizeof(Cell) == 0) return;
-    std::fprintf(stderr, "%s: image file %s has an invalid image size (%lu bytes)\n", progname, image_name,
-                 static_cast<unsigned long>(size));
-    fatal(1);
+    fail(1, "image file %s has an invalid image size (%lu bytes)\n", image_name, static_cast<unsigned long>(size));
 }
 
 // The bitmap follows the image, where the reading stopped.
@@ -102,10 +100,9 @@ void read_and_relocate(ImageReader& in, Cell* image, UCell size, Cell* symbols) 
 void check_load_address(const Cell* header, Cell* image) {
     if (header[image_format::load_address] == 0) return;
     if (header[image_format::load_address] == vm::to_cell(image)) return;
-    std::fprintf(stderr, "%s: Cannot load nonrelocatable image (compiled for address $%lx) at address $%lx\n",
-                 progname, static_cast<unsigned long>(static_cast<UCell>(header[image_format::load_address])),
-                 static_cast<unsigned long>(static_cast<UCell>(vm::to_cell(image))));
-    fatal(1);
+    fail(1, "Cannot load nonrelocatable image (compiled for address $%lx) at address $%lx\n",
+         static_cast<unsigned long>(static_cast<UCell>(header[image_format::load_address])),
+         static_cast<unsigned long>(static_cast<UCell>(vm::to_cell(image))));
 }
 
 void check_fingerprint(const Cell* header, Cell* image, Cell fingerprint) {
@@ -113,10 +110,8 @@ void check_fingerprint(const Cell* header, Cell* image, Cell fingerprint) {
     if (saved == 0) {
         image[image_format::checksum] = fingerprint;
     } else if (saved != fingerprint) {
-        std::fprintf(stderr, "%s: Checksum of image ($%lx) does not match the executable ($%lx)\n", progname,
-                     static_cast<unsigned long>(static_cast<UCell>(saved)),
-                     static_cast<unsigned long>(static_cast<UCell>(fingerprint)));
-        fatal(1);
+        fail(1, "Checksum of image ($%lx) does not match the executable ($%lx)\n",
+             static_cast<unsigned long>(static_cast<UCell>(saved)), static_cast<unsigned long>(static_cast<UCell>(fingerprint)));
     }
 }
 
@@ -129,33 +124,25 @@ void check_entries(const Cell* image, UCell size) {
         UCell entry = static_cast<UCell>(image[image_format::boot_entry + k]);
         UCell start = static_cast<UCell>(vm::to_cell(image));
         if (entry - start < size) continue;
-        std::fprintf(stderr, "%s: the %s entry of image %s ($%lx) lies outside the image\n", progname, names[k],
-                     image_name, static_cast<unsigned long>(entry));
-        fatal(1);
+        fail(1, "the %s entry of image %s ($%lx) lies outside the image\n", names[k], image_name,
+             static_cast<unsigned long>(entry));
     }
 }
 
-}  // namespace
-
-void print_sizes(Byte format) {
-    std::fprintf(stderr, "%s endian, cell=%d bytes, char=%d bytes, au=%d bytes\n", (format & 1) ? "little" : "   big",
-                 1 << ((format >> 1) & 3), 1 << ((format >> 3) & 3), 1 << ((format >> 5) & 3));
-}
-
+// count bytes starting at a multiple of 8 (the block is 64 bytes larger), with the
+// trace line under --debug.
 void* verbose_malloc(std::size_t count) {
     if (count > SIZE_MAX - 64) out_of_memory();
     void* block = std::malloc(count + 64);
-    if (block == nullptr) {
-        std::perror(progname);
-        fatal(1);
-    }
+    if (block == nullptr) fail(1, "%s\n", std::strerror(errno));
     auto start = (reinterpret_cast<std::uintptr_t>(block) + 7) & ~std::uintptr_t{7};
     if (debug) std::fprintf(stderr, "malloc succeeds, address=$%lx\n", static_cast<unsigned long>(start));
     return reinterpret_cast<void*>(start);
 }
 
-void* my_alloc(std::size_t count) { return verbose_malloc(count); }
-
+// Takes the sizes the options left unset from the header as read from the file,
+// and makes every size in effect usable: rounded up to a multiple of 8, the
+// dictionary at least as large as the image.
 void set_stack_sizes(const Cell* header) {
     if (dictsize == 0) dictsize = header[image_format::dict_size];
     if (dsize == 0) dsize = header[image_format::data_stack_size];
@@ -169,6 +156,8 @@ void set_stack_sizes(const Cell* header) {
     if (static_cast<UCell>(dsize) < boot_data_stack_bytes) dsize = boot_data_stack_bytes;
 }
 
+// Allocates padding + dict_bytes (+64) and reads the file's first bytes_to_read
+// bytes to the aligned start + padding, which it returns.
 Byte* dict_alloc_read(ImageReader& in, std::uint64_t bytes_to_read, std::uint64_t dict_bytes, std::size_t padding) {
     std::uint64_t total = dict_bytes + padding;
     if (total > SIZE_MAX || bytes_to_read > dict_bytes) out_of_memory();
@@ -178,6 +167,7 @@ Byte* dict_alloc_read(ImageReader& in, std::uint64_t bytes_to_read, std::uint64_
     return start + padding;
 }
 
+// Writes the sizes in effect into the header and maps the four stacks.
 void alloc_stacks(Cell* image) {
     image[image_format::dict_size] = dictsize;
     image[image_format::data_stack_size] = dsize;
@@ -191,10 +181,14 @@ void alloc_stacks(Cell* image) {
     image[image_format::locals_stack_base] = vm::to_cell(map_stack(Stack::locals, static_cast<UCell>(lsize)));
 }
 
+}  // namespace
+
 Cell* loader(std::FILE* file, const char* name) {
     image_name = name;
     ImageReader in(file);
+    vm::offset_table = offset_image;
     auto* symbols = vm::to_ptr(vm::engine(nullptr, nullptr, nullptr, nullptr, nullptr));
+    if (symbols == nullptr) out_of_memory();
     const Cell fingerprint = checksum(symbols);
     const std::size_t padding = offset_image ? image_format::offset_padding : 0;
 
@@ -206,7 +200,7 @@ Cell* loader(std::FILE* file, const char* name) {
     const UCell size = static_cast<UCell>(header[image_format::image_size]);
     check_image_size(size);
     set_stack_sizes(header);
-    if (debug) std::fprintf(stderr, "pagesize=%ld\n", static_cast<long>(pagesize));
+    if (debug) std::fprintf(stderr, "pagesize=%ld\n", static_cast<long>(stack_page_size()));
 
     Byte* start = dict_alloc_read(in, preamble_and_magic + size, preamble_and_magic + static_cast<UCell>(dictsize), padding);
     auto* image = reinterpret_cast<Cell*>(start + preamble_and_magic);

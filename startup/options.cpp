@@ -66,10 +66,7 @@ int word_of_last_option(int optind_before) {
     return optind == optind_before ? optind : optind - 1;
 }
 
-[[noreturn]] void too_large(const char* shown) {
-    std::fprintf(stderr, "%s: size specification \"%s\" too large for this machine\n", progname, shown);
-    fatal(1);
-}
+[[noreturn]] void too_large(const char* shown) { fail(1, "size specification \"%s\" too large for this machine\n", shown); }
 
 }  // namespace
 
@@ -86,10 +83,7 @@ vm::Cell convsize(const char* s, vm::Cell element_size) {
     else if (std::strcmp(unit, "G") == 0) factor = 1024 * 1024 * 1024;
     else if (std::strcmp(unit, "e") == 0 || *unit == '\0') factor = static_cast<std::uint64_t>(element_size);
     else if (std::strcmp(unit, "T") == 0) too_large(unit);
-    else {
-        std::fprintf(stderr, "%s: cannot grok size specification %s: invalid unit \"%s\"\n", progname, s, unit);
-        fatal(1);
-    }
+    else fail(1, "cannot grok size specification %s: invalid unit \"%s\"\n", s, unit);
     // A size is a cell: a product beyond 32 bits is refused rather than wrapped.
     std::uint64_t bytes = static_cast<std::uint64_t>(n) * factor;
     if (out_of_range || bytes > UINT32_MAX) too_large(s);

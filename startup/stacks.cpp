@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "startup/fatal.h"
 #include "startup/options.h"
@@ -32,15 +33,14 @@ Mapping mappings[4];
 constexpr Cell overflow_code[4] = {-3, -44, -5, -9};
 constexpr Cell underflow_code[4] = {-4, -45, -6, -9};
 
-[[noreturn]] void cannot_map() {
-    std::perror(progname);
-    fatal(1);
-}
+[[noreturn]] void cannot_map() { fail(1, "%s\n", std::strerror(errno)); }
 
 }  // namespace
 
+std::size_t stack_page_size() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+
 Byte* map_stack(Stack which, UCell size) {
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t page = stack_page_size();
     // At least one page of area: an empty stack still has cells around its top.
     std::uint64_t area = (static_cast<std::uint64_t>(size) + page - 1) / page * page;
     if (area == 0) area = page;
@@ -65,7 +65,7 @@ Byte* map_stack(Stack which, UCell size) {
     if (m.start != nullptr) munmap(m.start, m.length);
     m = {start, static_cast<std::size_t>(length), at(top), page};
     Byte* base = at(top - size);
-    if (debug) std::fprintf(stderr, "malloc succeeds, address=$%lx\n", static_cast<unsigned long>(vm::to_cell(base)));
+    if (debug) std::fprintf(stderr, "mmap succeeds, address=$%lx\n", static_cast<unsigned long>(vm::to_cell(base)));
     return base;
 }
 

@@ -12,10 +12,14 @@ namespace startup {
 // The stacks in the order of the header's sizes and bases.
 enum class Stack { data = 0, fp = 1, ret = 2, locals = 3 };
 
+// The page size of the stacks' mappings and guard pages.
+std::size_t stack_page_size();
+
 // Maps a stack of size bytes (a multiple of 8) and returns its base, the lowest
 // address of the area. The area ends where the upper guard page begins; below
 // the base the mapping is padded to whole pages down to the lower guard page.
-// Prints the start-up trace line with --debug; on failure perror and fatal(1).
+// Prints the start-up trace line with --debug; on failure the host's error text
+// and status 1.
 vm::Byte* map_stack(Stack which, vm::UCell size);
 
 // The throw code for a fault at addr: the overflow or underflow code of the

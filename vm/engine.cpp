@@ -31,7 +31,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "startup/options.h"
 #include "vm/dispatch_profile.h"
 #include "vm/prims/groups.h"
 
@@ -40,11 +39,12 @@ namespace vm {
 Byte* UP = nullptr;
 Cell* SP = nullptr;
 Float* FP = nullptr;
+bool offset_table = false;
 
 namespace {
 
-// With the option that offsets the image, the double-indirect table also starts this
-// far into its block, which holds the table either way.
+// With offset_table set the double-indirect table starts this far into its block,
+// which holds the table either way.
 constexpr int table_offset_bytes = 88;
 constexpr std::size_t table_block_bytes = table_offset_bytes + table_entries * sizeof(Cell);
 
@@ -90,8 +90,8 @@ Cell engine(Cell* ip_arg, Cell* sp_arg, Cell* rp_arg, Float* fp, Byte* lp) {
         // symbols[k] for a primitive k points at labels[k]; the routine entries and
         // the does-mark entry are copies.
         Byte* block = static_cast<Byte*>(std::malloc(table_block_bytes));
-        if (block == nullptr) std::abort();
-        Cell* table = reinterpret_cast<Cell*>(block + (startup::offset_image ? table_offset_bytes : 0));
+        if (block == nullptr) return 0;
+        Cell* table = reinterpret_cast<Cell*>(block + (offset_table ? table_offset_bytes : 0));
         for (int k = 0; k < first_primitive; ++k) table[k] = to_cell(labels[k]);
         int k = first_primitive;
         for (; labels[k] != nullptr; ++k) table[k] = to_cell(&labels[k]);

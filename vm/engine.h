@@ -16,8 +16,12 @@ constexpr int threading_scheme = 1;
 // Runs threaded code from ip with the given stack pointers (each the address of its
 // stack's top item) until HALT, and returns HALT's operand. With a null ip it touches
 // nothing and returns the address of the primitive table `symbols` (building a new one
-// in the double-indirect build).
+// in the double-indirect build, or returning 0 when there is no memory for it).
 Cell engine(Cell* ip, Cell* sp, Cell* rp, Float* fp, Byte* lp);
+
+// Read by the null-ip call of the double-indirect build: when set (the engine option
+// that offsets the image sets it), the new table lies 88 bytes into its block.
+extern bool offset_table;
 
 // The user pointer every activation of engine starts with; UP! changes it.
 extern Byte* UP;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "startup/options.h"
 #include "vm/engine.h"
 #include "vm/primitive_names.h"
 
@@ -88,9 +87,9 @@ TEST(Table, RepeatedCalls) {
 
 TEST(Table, OffsetImageMovesTheDoubleIndirectTable) {
     if (!MORVAK_DITC) GTEST_SKIP() << "only the double-indirect build allocates its table";
-    startup::offset_image = true;
+    vm::offset_table = true;
     Cell* moved = table();
-    startup::offset_image = false;
+    vm::offset_table = false;
     // 88 bytes into its block, which must still hold the whole table (the sanitizer
     // build faults here when the block is sized apart from the list).
     expect_table_follows_the_list(moved);

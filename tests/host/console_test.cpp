@@ -14,7 +14,6 @@
 #include "files/scratch.h"
 #include "host/services.h"
 #include "host/signals.h"
-#include "startup/boot.h"
 
 namespace test {
 namespace {
@@ -309,7 +308,7 @@ TEST(ConsoleKeyOnATerminal, ModeIsRestoredWhenCtrlCThrowsOutOfTheWait) {
         sa.sa_flags = SA_NODEFER;
         ::sigaction(SIGINT, &sa, nullptr);
         Machine r;
-        int code = sigsetjmp(startup::throw_jmp_buf, 1);
+        int code = sigsetjmp(host::throw_jmp_buf, 1);
         if (code == 0) {
             say("READY\n");
             one(r, "CONSOLE-KEY");

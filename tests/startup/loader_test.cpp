@@ -1,6 +1,8 @@
 // Finding and loading the image: magic and preamble, format byte, the failure
 // table with its messages and statuses, malformed files, the --debug trace,
 // clearing, sizes in effect, nonrelocatable images and the fingerprint.
+#include <unistd.h>
+
 #include <regex>
 
 #include "fixture.h"
@@ -159,11 +161,11 @@ TEST(Loader, DebugTracesTheStartUp) {
     std::regex trace("Opened image file: " + dir.file("img.fi") +
                      "\n"
                      "Magic found: Morvak2 little endian, cell=4 bytes, char=1 bytes, au=1 bytes\n"
-                     "pagesize=1\n"
+                     "pagesize=" + std::to_string(sysconf(_SC_PAGESIZE)) + "\n"
                      "malloc succeeds, address=" + addr +
                      "Primitive " + missing + " used in this image at " + addr.substr(0, addr.size() - 1) +
                      " is not implemented by this\n engine \\(0\\.5\\.0\\); executing this code will crash\\.\n"
-                     "(malloc succeeds, address=" + addr + "){4}");
+                     "(mmap succeeds, address=" + addr + "){4}");
     EXPECT_TRUE(std::regex_match(o.err, trace)) << o.err;
     // Without --debug only the warning is left.
     o = run_image(dir, w);
@@ -251,7 +253,7 @@ TEST(Loader, OffsetImageMovesTheImage224BytesFurtherIntoItsBlock) {
         Launch l = image_launch(dir, header_byte_probe(0, 0), args);
         l.fixed_addresses = true;
         Outcome o = run(l);
-        vm::UCell block = hex_after(o.err, "pagesize=1\nmalloc succeeds, address=$");
+        vm::UCell block = hex_after(o.err, "\nmalloc succeeds, address=$");
         args.pop_back();
         return header_value(dir, 0, args, true) - block;
     };
