@@ -175,7 +175,7 @@ TEST(SignalStorm, AFaultStormAtTheThrowEntryEndsAlsoUnderInterrupts) {
     w.throw_here();
     w.code({w.p("LIT"), w.n(0), w.p("@"), w.p("HALT")});
     w.save(dir.file("storm.fi"));
-    hardening::Child child(hardening::Child::with({"-i", dir.file("storm.fi")}, dir.path()));
+    hardening::Child child(hardening::launch({"-i", dir.file("storm.fi")}, dir.path()));
     ASSERT_TRUE(test::wait_until_catching(child.pid(), SIGINT));
     // The first interrupt starts the storm; the others come during it and
     // must neither end it early nor keep it going.

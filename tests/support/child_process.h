@@ -166,7 +166,9 @@ public:
         std::string got = read(1);
         pollfd p = {out_, POLLIN, 0};
         char buf[256];
-        while (!got.empty() && out_ >= 0 && poll(&p, 1, 0) > 0) {
+        // Bounded: a child that writes without pause would keep the pipe
+        // readable for ever.
+        while (!got.empty() && got.size() < (64u << 10) && out_ >= 0 && poll(&p, 1, 0) > 0) {
             ssize_t k = ::read(out_, buf, sizeof buf);
             if (k <= 0) break;
             got.append(buf, static_cast<std::size_t>(k));

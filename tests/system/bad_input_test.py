@@ -6,6 +6,7 @@ message and the exit status it must give.
 usage: bad_input_test.py ENGINE"""
 import errno
 import os
+import time
 import re
 import signal
 import subprocess
@@ -125,12 +126,12 @@ class DictionaryOverflow(unittest.TestCase):
                 f.write(": try ( xt -- ) here >r catch . here r> = . ;\n")
                 for i, (code, _) in enumerate(self.growers):
                     f.write(": grow%d %s ;\n" % (i, code))
-                f.write(": fill unused 0 ?do 0 c, loop ;\n")
-                f.write("' fill try unused . cr\n")
+                f.write(": fill-up unused 0 ?do 0 c, loop ;\n")
+                f.write("' fill-up try unused . cr\n")
                 for i in range(len(self.growers)):
                     f.write("' grow%d try cr\n" % i)
                 # The session goes on: space given back is used again.
-                f.write("-100 allot : again 42 ; again . bye\n")
+                f.write("-100 allot : more 42 ; more . bye\n")
             expected = "0 0 0 \n" + "".join(out + "\n" for _, out in self.growers) + "42 "
             self.assertEqual(morvak(path), (0, expected, ""))
 
@@ -232,8 +233,14 @@ class LongLines(unittest.TestCase):
         t = ptyrun.Terminal([ENGINE])
         self.addCleanup(t.kill)
         self.assertTrue(t.read_until(b"--help for the options.\r\n"), t.output)
+        before = t.output.count(b" ")
         t.type(b"1 . " + b" " * 1020)
-        self.assertTrue(t.read_until(b" " * 1020), t.output[-80:])
+        # The echo of the full line, which the editor may wrap at the
+        # terminal's width.
+        deadline = time.monotonic() + 10
+        while t.output.count(b" ") - before < 1022 and time.monotonic() < deadline:
+            t.read_until(b"\x00", timeout=0.1)
+        self.assertGreaterEqual(t.output.count(b" ") - before, 1022, t.output[-80:])
         mark = len(t.output)
         t.type(b"2 .\r")
         self.assertTrue(t.read_until(b"1  ok\r\n"), t.output[-80:])

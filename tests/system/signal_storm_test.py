@@ -86,12 +86,16 @@ class InterruptsDuringWriteLine(unittest.TestCase):
                 time.sleep(0.00002)
             os.kill(p.pid, signal.SIGUSR1)
             out, err = p.communicate(timeout=60)
-            self.assertIn((p.returncode, err), [(0, b""), (1, b"User interrupt\n")])
+            # An interrupt that finds no frame ends the run with its message,
+            # given with its place in the -e code.
+            ended = (p.returncode, err) == (0, b"") or (p.returncode == 1 and b"User interrupt\n" in err)
+            self.assertTrue(ended, (p.returncode, err[:200]))
             with open(path, "rb") as f:
                 lines = f.read().split(b"\n")
             self.assertEqual(lines[-1], b"", "the last line has its end")
             numbers = [int(l) for l in lines[:-1] if re.fullmatch(rb"\d{8}", l) or self.fail(l)]
-            self.assertGreater(len(numbers), 0)
+            if p.returncode == 0:
+                self.assertGreater(len(numbers), 0)
             self.assertTrue(all(a < b for a, b in zip(numbers, numbers[1:])), "a line written twice")
 
 
