@@ -80,7 +80,11 @@ class FaultStorm(unittest.TestCase):
 
     @overwrites_the_system
     def test_interrupts_during_the_storm_do_not_prolong_it(self):
-        code = ".( go) cr stdout flush-file drop  pad 100000000 erase"
+        # An interrupt that comes before the overwrite (in the flush that
+        # shows go, say) is caught, and the overwrite starts again: the storm
+        # comes all the same.
+        code = (": go .\" go\" cr stdout flush-file drop ;  : wreck pad 100000000 erase ;"
+                "  : storm ['] go catch drop  begin ['] wreck catch drop again ;  storm")
         p = subprocess.Popen([ENGINE, "-e", code], stdin=subprocess.DEVNULL,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.assertEqual(p.stdout.read(3), b"go\n")
