@@ -161,14 +161,15 @@ public:
         }
         return got;
     }
-    // Reads what the child has written so far, waiting for at least one byte.
+    // Reads what the child has written so far, waiting for at least one byte;
+    // at most a pipe's worth, since a child that writes on and on would keep
+    // the pipe ready for ever.
     std::string read_some() {
+        constexpr std::size_t pipe_bytes = 65536;
         std::string got = read(1);
         pollfd p = {out_, POLLIN, 0};
         char buf[256];
-        // Bounded: a child that writes without pause would keep the pipe
-        // readable for ever.
-        while (!got.empty() && got.size() < (64u << 10) && out_ >= 0 && poll(&p, 1, 0) > 0) {
+        while (!got.empty() && got.size() < pipe_bytes && out_ >= 0 && poll(&p, 1, 0) > 0) {
             ssize_t k = ::read(out_, buf, sizeof buf);
             if (k <= 0) break;
             got.append(buf, static_cast<std::size_t>(k));

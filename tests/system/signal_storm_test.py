@@ -7,6 +7,7 @@ usage: signal_storm_test.py ENGINE"""
 import os
 import re
 import resource
+import shutil
 import signal
 import subprocess
 import sys
@@ -16,6 +17,7 @@ import time
 import unittest
 
 import ptyrun
+from sanitized import address_sanitized
 
 ENGINE = sys.argv[1]
 
@@ -97,14 +99,18 @@ class InterruptsDuringWriteLine(unittest.TestCase):
             if p.returncode == 0:
                 self.assertGreater(len(numbers), 0)
             self.assertTrue(all(a < b for a, b in zip(numbers, numbers[1:])), "a line written twice")
+# The program overwrites the system's own code, so the throw entry faults
+# before it can reach any CATCH frame, again and again. The sanitizer's
+# runtime stops the overwrite itself.
+overwrites_the_system = unittest.skipIf(address_sanitized(ENGINE),
+                                        "the address sanitizer stops the overwrite before the storm")
 
 
 class FaultStorm(unittest.TestCase):
-    # The program overwrites the system's own code, so the throw entry faults
-    # before it can reach any CATCH frame, again and again.
     MESSAGE = re.compile(r"^%s: no recovery from signal (\d+): the same fault again and again "
                          r"at the throw entry\n$" % re.escape(ENGINE))
 
+    @overwrites_the_system
     def test_a_fault_storm_at_the_throw_entry_ends_the_process(self):
         for code in ["pad 100000000 erase", "here here 100 + -1 cmove>"]:
             with self.subTest(code=code):
@@ -112,6 +118,24 @@ class FaultStorm(unittest.TestCase):
                 m = self.MESSAGE.match(err)
                 self.assertTrue(m, err)
                 self.assertEqual(status, 128 + int(m.group(1)))
+
+    @overwrites_the_system
+    def test_interrupts_during_the_storm_do_not_prolong_it(self):
+        # An interrupt that comes before the overwrite (in the flush that
+        # shows go, say) is caught, and the overwrite starts again: the storm
+        # comes all the same.
+        code = (": go .\" go\" cr stdout flush-file drop ;  : wreck pad 100000000 erase ;"
+                "  : storm ['] go catch drop  begin ['] wreck catch drop again ;  storm")
+        p = subprocess.Popen([ENGINE, "-e", code], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(p.stdout.read(3), b"go\n")
+        for _ in range(200):
+            try:
+                os.kill(p.pid, signal.SIGINT)
+            except ProcessLookupError:
+                break
+        out, err = p.communicate(timeout=30)
+        self.assertTrue(self.MESSAGE.match(err.decode()), err)
 
     def test_faults_caught_in_a_loop_are_no_storm(self):
         code = ": t 0 @ ; : u 0 3000 0 do ['] t catch -9 = - loop . ; u bye"
@@ -168,28 +192,47 @@ class StopAndContinue(unittest.TestCase):
     def key_mode(self, t):
         return not termios.tcgetattr(t.fd)[3] & termios.ICANON
 
+    def wait_for(self, condition, seconds=30):
+        """Polls until condition() holds; False if it did not in time."""
+        deadline = time.monotonic() + seconds
+        while not condition():
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.01)
+        return True
+
+    def release(self, fifo):
+        """Writes a line to the reader of fifo, if it has one yet."""
+        try:
+            fd = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+        except OSError:
+            return False
+        os.write(fd, b"\n")
+        os.close(fd)
+        return True
+
     def test_the_terminal_gets_its_mode_back_while_stopped(self):
         # A shell with job control, so that the stop is not discarded; it
         # leaves the terminal as it is while the job is stopped, then brings
-        # the job back with fg.
-        t = Terminal(["/bin/bash", "-c", "set -m; %s; sleep 1.5; fg %%1" % ENGINE])
+        # the job back with fg once the test has looked at the stopped job.
+        d = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, d)
+        go_on = os.path.join(d, "go-on")
+        os.mkfifo(go_on)
+        t = Terminal(["/bin/bash", "-c", "set -m; %s; read -r _ < %s; fg %%1" % (ENGINE, go_on)])
         self.addCleanup(t.kill)
         self.assertTrue(t.read_until(b"--help for the options.\r\n"), t.output)
-        t.type(b": k key . ; k\r")
-        deadline = time.monotonic() + 5
-        while not self.key_mode(t) and time.monotonic() < deadline:
-            time.sleep(0.01)
-        self.assertTrue(self.key_mode(t), "waits for a key")
+        # The product comes after the line is read and before the key wait.
+        t.type(b": k 6 7 * . key . ; k\r")
+        self.assertTrue(t.read_until(b"42 "), t.output)
+        self.assertTrue(self.wait_for(lambda: self.key_mode(t)), "waits for a key")
         pid = int(subprocess.run(["pgrep", "-P", str(t.pid)], capture_output=True, text=True).stdout.split()[0])
         os.kill(pid, signal.SIGTSTP)
-        while self.state(pid) != "T" and time.monotonic() < deadline:
-            time.sleep(0.01)
-        self.assertEqual(self.state(pid), "T")
+        self.assertTrue(self.wait_for(lambda: self.state(pid) == "T"), "stopped")
         self.assertFalse(self.key_mode(t), "the terminal stays without echo while the program is stopped")
-        while self.state(pid) == "T" and time.monotonic() < deadline + 5:
-            time.sleep(0.01)
-        time.sleep(0.1)
-        self.assertTrue(self.key_mode(t), "the key wait goes on without its mode")
+        self.assertTrue(self.wait_for(lambda: self.release(go_on)), "the shell waits to bring the job back")
+        self.assertTrue(self.wait_for(lambda: self.state(pid) != "T"), "continued")
+        self.assertTrue(self.wait_for(lambda: self.key_mode(t)), "the key wait goes on without its mode")
         t.line(self, b"\r", b"10  ok\r\n")
         t.type(b"bye\r")
         self.assertEqual(t.wait(), 0)
