@@ -42,6 +42,7 @@ variable signal-detail
 : throw-text ( n -- c-addr u )
   case
     -1 of s" Aborted" endof
+    -2 of s" Aborted" endof   \ thrown without the text of an ABORT"
     -3 of s" Stack overflow" endof
     -4 of s" Stack underflow" endof
     -5 of s" Return stack overflow" endof

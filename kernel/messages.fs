@@ -3,7 +3,7 @@
 \ word; the host's text for host errors.
 
 : .error-text ( n -- )
-  dup -2 = if drop abort-msg 2@ etype exit then
+  dup -2 = abort-msg @ 0<> and if drop abort-msg 2@ etype exit then
   dup -512 < err-subject c@ 0<> and if err-subject count etype s" : " etype then
   dup error-text dup if etype else 2drop s" Exception " etype dup e. then
   dup -13 = swap -14 = or if s" : " etype err-word count etype then ;
@@ -19,7 +19,8 @@
   err-column @ 1+ e. s" : " etype ;
 
 \ Forgets the error once it is reported (or needs no report).
-: error-reported ( -- ) err-recorded off  0 err-subject c!  signal-detail 0! ;
+: error-reported ( -- )
+  err-recorded off  0 err-subject c!  signal-detail 0!  0 0 abort-msg 2! ;
 \ -56 (QUIT) has no message.
 : .error ( n -- )
   dup -56 = if drop error-reported exit then

@@ -198,6 +198,7 @@ class Messages(Files):
             ("s\" /no/such/file\" included", "/no/such/file: " + os.strerror(2) + "\n"),
             ("abort", "Aborted\n"),
             ("-1 throw", "Aborted\n"),
+            ("-2 throw", "Aborted\n"),               # no ABORT" text to show
             ("1 recurse", "Interpreting a compile-only word: recurse\n"),
             ("1 0 /", "Division by zero\n"),
             (": d 7 swap mod ; 0 d", "Division by zero\n"),
@@ -213,6 +214,14 @@ class Messages(Files):
                 status, _, err = morvak("-e", code)
                 self.assertEqual(status, 1)
                 self.assertRegex(err, r"\A-e:1:\d+: " + re.escape(message + code + "\n") + r" *\^+\n\Z")
+
+    def test_abort_text_once(self):
+        # the text of an ABORT" that was reported is not shown for a later -2
+        code = ": x 1 abort\" first\" ; ' x catch .error -2 throw"
+        status, _, err = morvak("-e", code)
+        self.assertEqual(status, 1)
+        self.assertTrue(err.startswith("first\n"), err)
+        self.assertRegex(err, r"-e:1:\d+: Aborted\n" + re.escape(code) + r"\n *\^+\n\Z")
 
     def test_places_in_code_and_standard_input(self):
         # (arguments, standard input, standard error)
