@@ -115,11 +115,15 @@ Cell resize_file(std::FILE* f, UDCell size) {
 }
 
 Transfer read_file(void* buf, UCell len, std::FILE* f) {
+    // A length of 0 may come with any address, 0 too, which the C library
+    // must not be given.
+    if (len == 0) return {0, 0};
     std::size_t n = std::fread(buf, 1, len, f);
     return {static_cast<UCell>(n), n < len ? transfer_ior(f) : 0};
 }
 
 Transfer write_file(const void* buf, UCell len, std::FILE* f) {
+    if (len == 0) return {0, 0};
     std::size_t n = std::fwrite(buf, 1, len, f);
     return {static_cast<UCell>(n), n < len ? transfer_ior(f) : 0};
 }

@@ -37,11 +37,19 @@ bool ImageReader::read(std::span<vm::Byte> dest, std::size_t offset, std::size_t
 
 bool ImageReader::keep(const vm::Byte* bytes, std::size_t count) {
     if (count > SIZE_MAX - kept_size_) return false;
-    auto* grown = static_cast<vm::Byte*>(std::realloc(kept_, kept_size_ + count));
-    if (grown == nullptr) return false;
-    std::memcpy(grown + kept_size_, bytes, count);
-    kept_ = grown;
-    kept_size_ += count;
+    std::size_t needed = kept_size_ + count;
+    if (needed > kept_capacity_) {
+        // Grown geometrically: the magic search reads a pipe in small steps,
+        // and growing by each step would copy the kept bytes again every time.
+        std::size_t capacity = std::max<std::size_t>(needed, kept_capacity_ <= SIZE_MAX / 2 ? kept_capacity_ * 2 : needed);
+        capacity = std::max<std::size_t>(capacity, 4096);
+        auto* grown = static_cast<vm::Byte*>(std::realloc(kept_, capacity));
+        if (grown == nullptr) return false;
+        kept_ = grown;
+        kept_capacity_ = capacity;
+    }
+    std::memcpy(kept_ + kept_size_, bytes, count);
+    kept_size_ = needed;
     return true;
 }
 
@@ -58,6 +66,7 @@ void ImageReader::close() {
     std::free(kept_);
     kept_ = nullptr;
     kept_size_ = 0;
+    kept_capacity_ = 0;
 }
 
 }  // namespace startup

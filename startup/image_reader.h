@@ -39,6 +39,7 @@ private:
     // C heap (malloc, like every other block of the loader; close frees it).
     vm::Byte* kept_ = nullptr;
     std::size_t kept_size_ = 0;
+    std::size_t kept_capacity_ = 0;
     std::size_t replayed_ = 0;  // how many of them have been read again
 };
 
