@@ -89,8 +89,10 @@ class InterruptsDuringWriteLine(unittest.TestCase):
             os.kill(p.pid, signal.SIGUSR1)
             out, err = p.communicate(timeout=60)
             # An interrupt that finds no frame ends the run with its message,
-            # given with its place in the -e code.
-            ended = (p.returncode, err) == (0, b"") or (p.returncode == 1 and b"User interrupt\n" in err)
+            # given with its place in the -e code; one more that comes while
+            # the process ends after it ends it as an interrupt (130).
+            ended = (p.returncode, err) == (0, b"") or (p.returncode in (1, 128 + signal.SIGINT)
+                                                        and b"User interrupt\n" in err)
             self.assertTrue(ended, (p.returncode, err[:200]))
             with open(path, "rb") as f:
                 lines = f.read().split(b"\n")
