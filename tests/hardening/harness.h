@@ -78,6 +78,17 @@ inline unsigned long long proc_number(pid_t pid, const std::string& field, int b
     return v.empty() ? 0 : std::stoull(v, nullptr, base);
 }
 
+// Emits code that halts with status when the top item is not `expected`.
+inline void expect_top(test::ImageWriter& w, vm::Cell expected, int status) {
+    w.code({w.p("LIT"), w.n(expected), w.p("="), w.p("?BRANCH")});
+    vm::Cell bad = w.branch_slot();
+    w.code({w.p("BRANCH")});
+    vm::Cell good = w.branch_slot();
+    w.resolve(bad, w.here());
+    w.halt(status);
+    w.resolve(good, w.here());
+}
+
 inline std::string read_file(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});

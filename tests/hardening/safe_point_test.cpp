@@ -19,6 +19,7 @@ namespace {
 
 using test::ImageWriter;
 using Cell = vm::Cell;
+using hardening::expect_top;
 
 constexpr int interrupts = 3000;
 constexpr int record_size = 12;  // a counter, 7 dashes and a line feed
@@ -26,16 +27,6 @@ constexpr int record_size = 12;  // a counter, 7 dashes and a line feed
 // loaded machine far fewer than were sent arrive, but never this few.
 constexpr int caught_at_least = 100;
 
-// Emits code that halts with status when the top item is not `expected`.
-void expect_top(ImageWriter& w, Cell expected, int status) {
-    w.code({w.p("LIT"), w.n(expected), w.p("="), w.p("?BRANCH")});
-    Cell bad = w.branch_slot();
-    w.code({w.p("BRANCH")});
-    Cell good = w.branch_slot();
-    w.resolve(bad, w.here());
-    w.halt(status);
-    w.resolve(good, w.here());
-}
 
 // Bytes in the image, padded to whole cells; returns their offset.
 Cell bytes_at(ImageWriter& w, const std::string& s) {

@@ -12,6 +12,7 @@ namespace {
 
 using test::ImageWriter;
 using Cell = vm::Cell;
+using hardening::expect_top;
 
 // Sampled between two points of a storm.
 struct Footprint {
@@ -31,16 +32,6 @@ void expect_flat(const Footprint& early, const Footprint& late) {
     EXPECT_EQ(late.blocked, 0u) << "signals left blocked";
 }
 
-// Emits code that halts with status when the top item is not `expected`.
-void expect_top(ImageWriter& w, Cell expected, int status) {
-    w.code({w.p("LIT"), w.n(expected), w.p("="), w.p("?BRANCH")});
-    Cell bad = w.branch_slot();
-    w.code({w.p("BRANCH")});
-    Cell good = w.branch_slot();
-    w.resolve(bad, w.here());
-    w.halt(status);
-    w.resolve(good, w.here());
-}
 // Emits code that writes the byte at image offset `byte` to the standard output
 // and flushes it; any ior halts with status.
 void write_byte(ImageWriter& w, Cell byte, int status) {
