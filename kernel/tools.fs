@@ -167,10 +167,16 @@ variable nr-return
 
 : accept ( c-addr +n1 -- +n2 ) read-terminal-line drop ;
 
-\ A named word list: executing the name puts it first in the search order.
+\ A named word list: executing the name puts it first in the search order,
+\ in place of the first word list, as FORTH does. The last word list of the
+\ order is not replaced but kept behind it, so that from the default order
+\ `foo definitions` leaves FOO FORTH and the system's words in reach.
+: vocabulary-first ( wid -- )
+  #order @ 1 = if dup context @ <> if also then then
+  #order @ 0= if 1 #order ! then  context ! ;
 : vocabulary ( "name" -- )
   wordlist create dup ,  last-nt @ swap wordlist-name + !
-  does> @  #order @ 0= if 1 #order ! then  context ! ;
+  does> @ vocabulary-first ;
 
 : .wid ( wid -- ) dup wordlist-name + @ ?dup if nip name>string type space else u. then ;
 : order ( -- )

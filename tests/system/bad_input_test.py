@@ -288,6 +288,17 @@ class SearchOrderAndMessages(unittest.TestCase):
             with self.subTest(code=code):
                 self.assertEqual(morvak("-e", "only " + code), (0, out, ""))
 
+    def test_a_vocabulary_keeps_the_system_in_reach(self):
+        cases = [
+            ("vocabulary foo foo definitions : w 7 ; forth definitions foo w . order",
+             "7 foo forth-wordlist     forth-wordlist "),
+            ("vocabulary foo only forth also foo order", "foo forth-wordlist     forth-wordlist "),
+            ("vocabulary foo also foo definitions order", "foo forth-wordlist     foo "),
+        ]
+        for code, out in cases:
+            with self.subTest(code=code):
+                self.assertEqual(morvak("-e", code + " bye"), (0, out, ""))
+
     def test_error_places_and_codes_are_decimal_in_any_base(self):
         # (source, the message's first line after the file name)
         cases = [
