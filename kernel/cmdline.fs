@@ -1,5 +1,6 @@
-\ The command line and the boot code. Image arguments: FILE includes a file,
-\ -e CODE evaluates CODE, in the order given; -h or --help prints the usage;
+\ The command line and the boot code. Image arguments: FILE includes a file
+\ (- the standard input), -e CODE evaluates CODE, in the order given; -h or
+\ --help prints the usage;
 \ --interactive (-I) starts the prompt after them. With neither a file nor -e
 \ the interactive prompt starts. BYE ends with status 0, n (BYE) with status
 \ n; an error that nothing catches ends a program with status 1.
@@ -13,10 +14,14 @@ variable stay   \ the prompt follows the arguments
 : arg ( n -- c-addr u ) cells argv @ + @ zcount ;
 : next-arg ( -- c-addr u ) 1 arg# +! arg# @ argc @ < if arg# @ arg else 0 0 then ;
 
+\ Messages name the program as it was started (morvak, morvak-ditc, a path).
+: .program ( -- ) 0 arg etype ;
+
 : .usage ( -- )
-  s\" Usage: morvak [engine options] [FILE | -e CODE]...\n" etype
+  s" Usage: " etype .program s\"  [engine options] [FILE | -e CODE]...\n" etype
   s\" System options, in the order given:\n" etype
   s\"   FILE                include the Forth source FILE\n" etype
+  s\"   -                   include the standard input\n" etype
   s\"   -e CODE             evaluate CODE\n" etype
   s\"   -I, --interactive   start the prompt after the files and -e code\n" etype
   s\"   -h, --help          print this message and exit\n" etype
@@ -33,17 +38,20 @@ variable stay   \ the prompt follows the arguments
 
 : option? ( c-addr u -- flag ) 1 > if c@ [char] - = else drop false then ;
 : unknown-option ( c-addr u -- )
-  s" morvak: unknown option " etype etype
-  s\" \nTry 'morvak --help' for more information.\n" etype 2 (bye) ;
+  .program s" : unknown option " etype etype
+  s\" \nTry '" etype .program s\"  --help' for more information.\n" etype 2 (bye) ;
 
 : do-option ( c-addr u -- )
   2dup s" -e" str= if 2drop next-arg dup 0= if
-      s\" morvak: -e needs an argument\n" etype 2 (bye) then
+      .program s\" : -e needs an argument\n" etype 2 (bye) then
     evaluate-arg ran on exit then
   2dup s" -h" str= >r 2dup s" --help" str= r> or if 2drop .usage 0 (bye) then
   2dup s" -I" str= >r 2dup s" --interactive" str= r> or if 2drop stay on exit then
   unknown-option ;
+\ "-" is the standard input, included as a file named stdin (and not closed).
+: include-stdin ( -- ) stdin s" stdin" (include) ;
 : do-arg ( c-addr u -- )
+  2dup s" -" str= if 2drop include-stdin ran on exit then
   2dup option? if do-option exit then
   included ran on ;
 : do-args ( -- )
@@ -51,7 +59,7 @@ variable stay   \ the prompt follows the arguments
 
 : .banner ( -- )
   ." Morvak " version-string type ." , a Forth system" cr
-  ." Type BYE to leave, run morvak --help for the options." cr ;
+  ." Type BYE to leave, run " 0 arg type ."  --help for the options." cr ;
 
 : start-prompt ( -- ) interactive? if ['] .banner greeting ! then quit ;
 

@@ -53,8 +53,11 @@ create block-place 16 allot
 
 \ Includes the file with its input state (and the file name for messages)
 \ kept on the return stack.
+\ The standard input, included as a file, stays open: the descriptor would
+\ otherwise go to the next file opened, and KEY would read that file.
+: close-source ( fileid -- ) dup stdin = if drop else close-file drop then ;
 : (include) ( i*x fileid c-addr u -- j*x )
-  include-room 1024 u< if 2drop close-file drop -5 throw then
+  include-room 1024 u< if 2drop close-source -5 throw then
   source-name 2@ >r >r
   source-addr @ >r  #source @ >r  >in @ >r  (source-id) @ >r  blk @ >r
   line# @ >r  line-buffer @ >r  line-capacity @ >r  line-start 2@ >r >r
@@ -62,7 +65,7 @@ create block-place 16 allot
   line-buffer 0!  line-capacity 0!
   ['] (include-lines) catch
   dup if record-error then
-  line-buffer @ free drop  source-id close-file drop
+  line-buffer @ free drop  source-id close-source
   r> r> line-start 2!  r> line-capacity !  r> line-buffer !  r> line# !
   r> blk !  r> (source-id) !  r> >in !  r> #source !  r> source-addr !
   r> r> source-name 2!

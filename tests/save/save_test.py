@@ -207,6 +207,24 @@ class Refused(unittest.TestCase):
             self.assertEqual(status, 1)
             self.assertIn("no-such-word", err)
 
+    def test_command_line_mistakes_are_named_before_the_usage(self):
+        usage = "Usage: morvak-image save -o APP.fi"
+        # arguments after "save", the first line of the message
+        cases = [
+            (["--bogus", "-o", "x.fi", PROGRAM], "morvak-image: unknown option --bogus\n"),
+            (["-o", "x.fi", "-z", PROGRAM], "morvak-image: unknown option -z\n"),
+            (["--engine", "turbo", "-o", "x.fi", PROGRAM], "morvak-image: unknown engine turbo\n"),
+            (["-o", "x.fi"], usage),
+        ]
+        with tempfile.TemporaryDirectory() as d:
+            for args, first in cases:
+                with self.subTest(args=args):
+                    status, _, err = run([TOOL, "save", *args], cwd=d)
+                    self.assertEqual(status, 2)
+                    self.assertTrue(err.startswith(first), err)
+                    self.assertIn(usage, err)
+                    self.assertFalse(os.path.exists(os.path.join(d, "x.fi")))
+
     def test_save_system_says_how_to_save(self):
         status, _, err = run([ENGINES[0], "-e", 's" app.fi" save-system'])
         self.assertEqual(status, 1)

@@ -53,6 +53,18 @@ class Terminal:
                 self.output += chunk
         return True
 
+    def wait_for_key_reads(self, timeout=10.0):
+        """Waits until the program reads keys one by one (its line editor or
+        KEY waits for a key): the terminal then neither echoes nor collects
+        lines. Keys typed before that would be echoed by the terminal itself.
+        Returns True if it did before the time ran out."""
+        deadline = time.monotonic() + timeout
+        while termios.tcgetattr(self.fd)[3] & (termios.ICANON | termios.ECHO):
+            if time.monotonic() > deadline:
+                return False
+            self.read_until(b"\0", 0.01)
+        return True
+
     def type(self, keys):
         os.write(self.fd, keys)
 

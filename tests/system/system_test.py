@@ -87,14 +87,31 @@ class CommandLine(Files):
         status, out, err = morvak("--help")
         self.assertEqual(status, 0)
         self.assertIn("Usage: ", err)
-        self.assertIn("Usage: morvak [engine options] [FILE | -e CODE]...\n", err)
+        self.assertIn("Usage: %s [engine options] [FILE | -e CODE]...\n" % ENGINE, err)
+        self.assertIn("  -                   include the standard input\n", err)
         self.assertIn("  -e CODE             evaluate CODE\n", err)
         self.assertEqual(morvak("-h")[0], 0)
 
     def test_dash_e_without_code(self):
         status, _, err = morvak("-e")
         self.assertEqual(status, 2)
-        self.assertEqual(err, "morvak: -e needs an argument\n")
+        self.assertEqual(err, "%s: -e needs an argument\n" % ENGINE)
+
+    def test_a_dash_includes_the_standard_input(self):
+        f = self.file("f.fs", ": twice 2 * ;\n")
+        # (arguments, standard input, status, output, error stream)
+        cases = [
+            (["-"], b"3 . cr\n", 0, "3 \n", ""),
+            ([f, "-", "-e", "bye"], b"21 twice .\n", 0, "42 ", ""),
+            (["-", "-e", "depth . bye"], b"1 2\n3\n", 0, "3 ", ""),
+            (["-", "-e", "bye"], b"1 .\n2 nosuch\n", 1, "1 ", "stdin:2:3: Undefined word: nosuch\n2 nosuch\n  ^^^^^^\n"),
+            # read to its end and left open: KEY then sees the end, not a file
+            (["-", f, "-e", "key . bye"], b"5 .\n", 0, "5 4 ", ""),
+            (["-", "-"], b"7 .\n", 0, "7 ", ""),
+        ]
+        for args, stdin, status, out, err in cases:
+            with self.subTest(args=args, stdin=stdin):
+                self.assertEqual(morvak(*args, stdin=stdin), (status, out, err))
 
 
 class Compiler(unittest.TestCase):
@@ -240,8 +257,9 @@ class Messages(Files):
         for args in (["-q"], ["--frobnicate"], ["-e", "1 .", "-z"]):
             with self.subTest(args=args):
                 status, _, err = morvak(*args)
-                self.assertEqual((status, err), (2, "morvak: unknown option %s\n"
-                                                 "Try 'morvak --help' for more information.\n" % args[-1]))
+                # The program as it was started, not its usual name
+                self.assertEqual((status, err), (2, "%s: unknown option %s\n"
+                                                 "Try '%s --help' for more information.\n" % (ENGINE, args[-1], ENGINE)))
 
 
 class EverydayWords(Files):
@@ -310,6 +328,7 @@ class Prompt(unittest.TestCase):
     def test_banner_ok_and_bye(self):
         t = self.start()
         self.assertIn(b"Morvak %s, a Forth system" % VERSION.encode(), t.output)
+        self.assertIn(b"Type BYE to leave, run %s --help for the options." % ENGINE.encode(), t.output)
         self.line(t, b"2 3 + .\r", b" 5  ok\r\n")
         self.line(t, b": sq dup *\r", b" compiled\r\n")
         self.line(t, b"; 7 sq .\r", b" 49  ok\r\n")
@@ -344,7 +363,12 @@ class Prompt(unittest.TestCase):
         self.assertTrue(t.read_until(b"spinning"))
         t.interrupt()
         self.assertTrue(t.read_until(b"User interrupt\r\n"))
-        self.line(t, b"depth .\r", b"0  ok\r\n")
+        # The prompt reads the next line through its editor, with the stack
+        # emptied; what is typed before it takes the terminal back would be
+        # echoed by the terminal as well.
+        self.assertTrue(t.wait_for_key_reads(), t.output)
+        out = self.line(t, b"depth .\r", b"0  ok\r\n")
+        self.assertEqual(out.count(b"depth ."), 1, out)
 
     def test_ctrl_c_while_editing_drops_the_line(self):
         t = self.start()

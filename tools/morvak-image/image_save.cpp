@@ -53,7 +53,10 @@ bool parse(int argc, char** argv, SaveOptions& o) {
         else if (a == "--entry" && has_value) o.entry = argv[++i];
         else if (a == "--engine" && has_value) o.engine = argv[++i];
         else if (a == "--script") o.script = true;
-        else if (!a.empty() && a[0] == '-') return false;
+        else if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "morvak-image: unknown option %s\n", a.c_str());
+            return false;
+        }
         else break;
     }
     for (; i < argc; ++i) o.files.push_back(argv[i]);
@@ -107,7 +110,10 @@ bool make_executable(const std::string& path) {
 int save(int argc, char** argv) {
     SaveOptions o;
     if (!parse(argc, argv, o)) return usage();
-    if (o.engine != "morvak" && o.engine != "morvak-ditc") return usage();
+    if (o.engine != "morvak" && o.engine != "morvak-ditc") {
+        std::fprintf(stderr, "morvak-image: unknown engine %s\n", o.engine.c_str());
+        return usage();
+    }
     if (!o.entry.empty() && !valid_word(o.entry)) {
         std::fprintf(stderr, "morvak-image: %s is no word name\n", o.entry.c_str());
         return 2;
