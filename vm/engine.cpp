@@ -48,6 +48,14 @@ namespace {
 constexpr int table_offset_bytes = 88;
 constexpr std::size_t table_block_bytes = table_offset_bytes + table_entries * sizeof(Cell);
 
+// Both tables that NEXT reads start a page. The tops of the stacks lie at the
+// ends of their pages, and a load whose address shares its low twelve bits with
+// a store still in flight waits for that store (4K aliasing): with a table entry
+// of a hot primitive in the last bytes of a page, every push and every loop
+// index update would stall the next dispatch (bubble ran half again as long).
+constexpr std::size_t table_alignment = 4096;
+static_assert(table_block_bytes <= table_alignment, "the table block must fit in one page");
+
 Cell* current_table = nullptr;
 
 #if MORVAK_COUNT
@@ -73,7 +81,7 @@ Cell* primitive_table() { return current_table; }
 
 Cell engine(Cell* ip_arg, Cell* sp_arg, Cell* rp_arg, Float* fp, Byte* lp) {
     // The labels of all routines and primitives, in table order.
-    static void* const labels[table_entries] = {
+    alignas(table_alignment) static void* const labels[table_entries] = {
 #define ROUTINE(number, ident, name, meaning) &&L_##ident,
 #include "vm/primitives.def"
         nullptr,  // the does-mark entry: no routine
@@ -89,7 +97,7 @@ Cell engine(Cell* ip_arg, Cell* sp_arg, Cell* rp_arg, Float* fp, Byte* lp) {
 #if MORVAK_DITC
         // symbols[k] for a primitive k points at labels[k]; the routine entries and
         // the does-mark entry are copies.
-        Byte* block = static_cast<Byte*>(std::malloc(table_block_bytes));
+        Byte* block = static_cast<Byte*>(std::aligned_alloc(table_alignment, table_alignment));
         if (block == nullptr) return 0;
         Cell* table = reinterpret_cast<Cell*>(block + (offset_table ? table_offset_bytes : 0));
         for (int k = 0; k < first_primitive; ++k) table[k] = to_cell(labels[k]);

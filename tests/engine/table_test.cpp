@@ -33,9 +33,16 @@ void expect_table_follows_the_list(const Cell* symbols) {
     EXPECT_EQ(vm::primitive_info_count + 2, vm::table_entries);
 }
 
+// Where in its page a table lies: NEXT reads it, and a table entry at the same
+// place in its page as a stack top stalls the dispatch behind every push.
+Cell page_offset(const Cell* symbols) { return vm::to_cell(symbols) & 4095; }
+
 TEST(Table, LayoutOfTheTable) {
     Cell* symbols = table();
     EXPECT_EQ(symbols, vm::primitive_table());
+    EXPECT_EQ(page_offset(symbols), 0);
+    // The code addresses that the double-indirect entries point at start a page too.
+    if (MORVAK_DITC) EXPECT_EQ(page_offset(vm::to_ptr(symbols[vm::first_primitive]) - vm::first_primitive), 0);
     expect_table_follows_the_list(symbols);
     EXPECT_EQ(symbols[7], 0);
     EXPECT_EQ(symbols[vm::table_entries - 1], 0);
@@ -93,6 +100,7 @@ TEST(Table, OffsetImageMovesTheDoubleIndirectTable) {
     // 88 bytes into its block, which must still hold the whole table (the sanitizer
     // build faults here when the block is sized apart from the list).
     expect_table_follows_the_list(moved);
+    EXPECT_EQ(page_offset(moved), 88);
     EXPECT_EQ(moved[vm::table_entries - 1], 0);
     EXPECT_EQ(moved[7], 0);
     Cell* plain = table();
