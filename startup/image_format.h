@@ -45,9 +45,9 @@ inline constexpr vm::Cell reloc_does_field = -8;      // does code field; next c
 inline constexpr vm::Cell reloc_does_mark = -9;
 
 // What a marked cell's value v stands for. entry is the table entry k = -v - 2
-// of a code-field routine (0 to 5) or a primitive (computed in 64 bits, so
-// that the most negative cell cannot overflow); the engine decides whether
-// it has that primitive.
+// of a code-field routine (0 to 5) or a primitive (as -2 - v, which cannot
+// overflow, even for the most negative cell); the engine decides whether it
+// has that primitive.
 enum class RelocationKind { offset, null, routine, does_field, does_mark, primitive };
 struct Relocation {
     RelocationKind kind;
@@ -56,12 +56,13 @@ struct Relocation {
 
 inline constexpr Relocation decode_relocation(vm::Cell v) {
     using enum RelocationKind;
+    // Offsets and primitives first: they are nearly all of an image's relocations.
     if (v >= 0) return {offset};
+    if (v < reloc_does_mark) return {primitive, static_cast<vm::UCell>(reloc_routine0 - v)};
     if (v == reloc_null) return {null};
     if (v > reloc_does_field) return {routine, static_cast<vm::UCell>(reloc_routine0 - v)};
     if (v == reloc_does_field) return {does_field, static_cast<vm::UCell>(reloc_routine0 - v)};
-    if (v == reloc_does_mark) return {does_mark};
-    return {primitive, static_cast<vm::UCell>(-static_cast<std::int64_t>(v) - 2)};
+    return {does_mark};
 }
 
 // Bytes of bitmap for an image of this many bytes.

@@ -1,7 +1,10 @@
 // Relocation of a relocatable image against the running engine's primitive table,
 // and the build fingerprint.
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "startup/image_format.h"
 #include "startup/loader.h"
@@ -65,17 +68,42 @@ void relocate_cell(Cell* image, UCell i, UCell ncells, Cell* symbols, UCell coun
 UCell rotate_left(UCell x, int n) { return (x << n) | (x >> (32 - n)); }
 #endif
 
+// The bitmap bytes from n on (up to four) as one word whose most significant bit
+// stands for cell 8n: the bitmap's own order, so that a leading-zero count finds
+// the next marked cell.
+std::uint32_t bitmap_word(std::span<const vm::Byte> bitmap, std::size_t n) {
+    std::uint32_t word = 0;
+    if (n + 4 <= bitmap.size()) {
+        std::memcpy(&word, &bitmap[n], 4);
+        return __builtin_bswap32(word);  // the first byte holds the first cells
+    }
+    for (std::size_t k = 0; k < 4; ++k)
+        word = (word << 8) | (n + k < bitmap.size() ? bitmap[n + k] : 0);
+    return word;
+}
+
+// The bits of a bitmap word that stand for cells 32w to 32w + 31 inside an image
+// of ncells cells (all but the last word have all 32).
+std::uint32_t cells_in_image(std::size_t w, UCell ncells) {
+    const std::size_t left = ncells - 32 * w;
+    return left >= 32 ? ~std::uint32_t{0} : ~(~std::uint32_t{0} >> left);
+}
+
 }  // namespace
 
 void relocate(Cell* image, std::span<const vm::Byte> bitmap, UCell size, Cell* symbols) {
     const UCell count = primitive_count(symbols);
     const UCell ncells = size / sizeof(Cell);
-    for (std::size_t n = 0; n < bitmap.size(); ++n) {
-        vm::Byte bits = bitmap[n];
-        for (int bit = 0; bits != 0 && bit < 8; ++bit) {
-            if ((bits & (0x80 >> bit)) == 0) continue;
-            UCell i = static_cast<UCell>(n * 8 + bit);
-            if (i < ncells) relocate_cell(image, i, ncells, symbols, count);
+    // Whole empty words of the bitmap are skipped, and only the marked bits of the
+    // others visited, first to last.
+    const std::size_t words = std::min<std::size_t>((bitmap.size() + 3) / 4, (ncells + 31) / 32);
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint32_t bits = bitmap_word(bitmap, 4 * w) & cells_in_image(w, ncells);
+        for (UCell i = static_cast<UCell>(32 * w); bits != 0; ++i, bits <<= 1) {
+            const int skip = std::countl_zero(bits);
+            i += skip;
+            bits <<= skip;
+            relocate_cell(image, i, ncells, symbols, count);
         }
     }
     image[image_format::load_address] = vm::to_cell(image);

@@ -152,6 +152,29 @@ TEST(Relocation, BitmapBitsGoFromTheMostSignificantDown) {
     EXPECT_EQ(o.status, all_passed) << "check " << o.status << " failed: " << o.err;
 }
 
+TEST(Relocation, MarksPastTheLastCellAreIgnored) {
+    // Bits of the last bitmap byte can stand for cells past the image; the loader
+    // relocates none of them, whatever the image's length in cells (the bitmap
+    // is read in words, so lengths on both sides of a word's end are tried).
+    for (int extra : {0, 4, 27, 31}) {
+        ImageWriter w;
+        w.boot_here();
+        const vm::Cell past_slot = w.here() + 4;
+        w.check_equal({w.p("LIT"), w.a(0), w.p("@")}, number(w, 0), 1);  // the cell just past the image
+        w.halt(all_passed);
+        for (int i = 0; i < extra || (w.here() / 4) % 8 == 0; ++i) w.code({w.n(0)});
+        w.cell_at(past_slot) = w.here();
+        const int ncells = w.here() / 4;
+        std::string f = w.file();
+        const std::size_t last = 8 + static_cast<std::size_t>(w.here()) + static_cast<std::size_t>((ncells - 1) / 8);
+        f[last] = static_cast<char>(f[last] | (0xff >> (ncells % 8)));
+        TempDir dir;
+        ImageWriter::write_file(dir.file("past.fi"), f);
+        Outcome o = run(launch(dir, {"-c", "-i", dir.file("past.fi")}));
+        EXPECT_EQ(o.status, all_passed) << ncells << " cells: " << o.err;
+    }
+}
+
 TEST(Relocation, ADoesPairInTheLastCellTouchesNothingBeyondTheImage) {
     ImageWriter w;
     Words d = define_words(w);
