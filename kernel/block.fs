@@ -11,9 +11,12 @@
 \ file with blank blocks up to it.
 
 1024 constant b/buf
+internal
 8 constant #buffers
+public
 2097152 constant max-block   \ its last byte still lies below 2 GiB
 
+internal
 0 cell +field buf-block       \ the block it holds, 0 for none
   cell +field buf-updated     \ true when UPDATE marked it
   cell +field buf-used        \ when it was used last
@@ -92,6 +95,7 @@ create blanks b/buf allot
 : free-buffer ( -- buffer )
   lru-buffer dup buf-updated @ if dup write-block then  dup buf-block 0! ;
 
+public
 : buffer ( u -- a-addr )
   check-block dup find-buffer ?dup if nip touch buf-data exit then
   free-buffer  dup buf-data b/buf blank  tuck buf-block !  touch buf-data ;
@@ -116,15 +120,19 @@ create blanks b/buf allot
   dup /blocks-name > if -548 throw then   \ the host's "File name too long"
   close-blocks  dup #blocks-name !  blocks-name swap move
   open-blocks-file drop ;
+internal
 \ A saved program opens its block file again when it needs it.
 : forget-blocks ( -- ) close-blocks  use-clock 0!  saved-at-exit off ;
+public
 : use ( "name" -- ) parse-name open-blocks ;
 
+internal
 \ Blocks as input: LOAD interprets one, REFILL moves on to the next.
 : (block-text?) ( u -- c-addr u' true | false )
   dup 1 max-block 1+ within if block b/buf true else drop false then ;
 ' (block-text?) is block-text?
 
+public
 : load ( i*x u -- j*x )
   check-block
   source-addr @ >r  #source @ >r  >in @ >r  (source-id) @ >r  blk @ >r
@@ -141,6 +149,7 @@ variable scr
   ." Screen " (.) type cr
   16 0 do i 2 .r space  dup i 64 * + 64 -trailing type cr loop drop ;
 
+internal
 \ The end of the process writes back what UPDATE marked; if that fails,
 \ the process does not end with success. Only once: when the report of a
 \ failure fails itself, the process ends without trying again.
@@ -149,6 +158,7 @@ variable scr
   ['] save-buffers catch ?dup if .error  ?dup 0= if 1 then then ;
 ' save-at-exit is before-exit
 
+public
 build-current environment-wordlist
 : block true ;
 : block-ext true ;

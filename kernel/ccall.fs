@@ -13,6 +13,7 @@
 
 : w@ ( addr -- u ) dup c@ swap 1+ c@ 8 lshift or ;
 
+internal
 variable libc-base    0 libc-base !
 variable elf-bias
 variable dyn-symtab   variable dyn-strtab   variable dyn-versym
@@ -119,11 +120,13 @@ variable gh-hash
 512 constant /c-string
 create c-strings  4 /c-string * allot
 variable c-string#  0 c-string# !
+public
 : >c-string ( c-addr u -- c-addr0 )
   dup /c-string 1- u> if -18 throw then
   c-string# @ 1+ 3 and dup c-string# !  /c-string * c-strings +   ( c-addr u buf )
   2dup + 0 swap c!  dup >r swap move r> ;
 
+internal
 variable dlopen-addr  0 dlopen-addr !
 variable dlsym-addr   0 dlsym-addr !
 : find-dl ( -- )
@@ -156,6 +159,7 @@ variable #libs  0 #libs !
   #libs @ max-libs = abort" too many C libraries"
   dup /lib-entry 5 - u> abort" C library name too long"
   #libs @ lib-entry >r  rot r@ !  r@ cell+ place  1 #libs +!  r> ;
+public
 : open-lib ( c-addr u -- lib | 0 )
   2dup lib-named ?dup if nip nip dup lib-handle 0= if drop 0 then exit then
   2dup dlopen-name ?dup 0= if 2drop 0 exit then  -rot new-lib ;
@@ -165,6 +169,7 @@ variable #libs  0 #libs !
 
 \ --- Calling with a signature ---
 
+internal
 \ Argument kinds: n or a (one cell), d (a double cell, low cell first), f (a
 \ float, passed as a C double in two cells); result n, a, f, or none.
 0 constant arg-cell  1 constant arg-double  2 constant arg-float  3 constant res-none
@@ -240,6 +245,7 @@ create c-missing 96 allot
   call-cells  c-result @ res-none = if drop then ;
 
 variable sig-cells   variable sig-args
+public
 : c-function ( lib c-addr u "name" "signature" -- )
   \ signature: ( kinds -- [kind] ), e.g. ( a n -- n ) or ( f -- f )
   2>r dup 2r@ lib-sym dup 0= abort" C function not found"
@@ -260,6 +266,7 @@ variable sig-cells   variable sig-args
   here 2r> dup c, mem, align  c-words @ body>name !
   does> call-c ;
 
+internal
 \ Drops every host address that the C-call words hold: the handles of the
 \ libraries, the functions' addresses, where the C library lies. They are
 \ found again when next needed.
@@ -270,3 +277,4 @@ variable sig-cells   variable sig-args
   0 dyn-symtab ! 0 dyn-strtab ! 0 dyn-versym ! 0 dyn-gnuhash ! 0 dyn-hash !
   maps-line 256 erase  c-args max-c-cells cells erase  fsplit 8 erase
   0 c-pos !  0 c-kind !  0 c-result ! ;
+public

@@ -6,14 +6,17 @@
 \ n; an error that nothing catches ends a program with status 1.
 
 variable argc
+internal
 variable argv
 variable arg#
 variable ran
 variable stay   \ the prompt follows the arguments
 
+public
 : arg ( n -- c-addr u ) cells argv @ + @ zcount ;
 : next-arg ( -- c-addr u ) 1 arg# +! arg# @ argc @ < if arg# @ arg else 0 0 then ;
 
+internal
 \ Messages name the program as it was started (morvak, morvak-ditc, a path).
 : .program ( -- ) 0 arg etype ;
 
@@ -97,3 +100,4 @@ throw-entry throw-entry
 8192 fp-stack-size
 16384 return-stack-size
 16384 locals-stack-size
+public

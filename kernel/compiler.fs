@@ -1,16 +1,19 @@
 \ The compiler: name headers, defining words, IMMEDIATE, POSTPONE and the
 \ words that compile literals and strings.
 
+internal
 variable last-nt      \ header of the newest definition
 variable last-xt      \ its execution token
 variable last-node    \ its hash node, until it is revealed
 variable last-wid     \ the word list it goes into
 
+public
 \ A new definition whose name the compilation word list already has hides
 \ the old one, which the user is told ("redefined dup"), at the place of the
 \ name: inline at the prompt, else as FILE:LINE:COLUMN: on a line of its
 \ own. WARNINGS OFF silences it, for programs that mean to redefine.
 variable warnings  -1 warnings !
+internal
 defer typing-at-prompt? ( -- flag )   \ the prompt knows
 ' false is typing-at-prompt?
 : .name-place ( c-addr -- )
@@ -59,18 +62,23 @@ defer end-definition-hook
 \ stands above it, and ; throws -22.
 $636F6C00 constant colon-sys
 : ?colon-sys ( colon-sys -- ) depth 0= if -22 throw then  colon-sys <> if -22 throw then ;
+public
 : : ( "name" -- colon-sys ) header docol-cf cf, fusion-fence colon-sys ] ;
 : :noname ( -- xt colon-sys ) align last-node 0! docol-cf cf, fusion-fence last-xt @ colon-sys ] ;
 : ; ( colon-sys -- )
   ?colon-sys  exit-hook ['] (exit) compile, end-definition-hook fusion-fence reveal state off ; immediate compile-only
+internal
 \ At the end of a file, of -e code or of the input no definition may still be
 \ open: the next source would be compiled into it.
 : ?closed ( -- ) state @ if -22 throw then ;
 \ EXIT becomes the immediate word that compiles the primitive, (exit).
 redefine exit
+public
 : exit ( -- ) exit-hook ['] (exit) compile, ; immediate compile-only
+internal
 \ Sets a flag in the newest definition's count byte.
 : name-flag! ( u -- ) last-nt @ name-count + dup c@ rot or swap c! ;
+public
 : immediate ( -- ) name-immediate name-flag! ;
 \ A word whose interpretation semantics are undefined: interpreting it is an error.
 : compile-only ( -- ) name-compile-only name-flag! ;
@@ -86,9 +94,11 @@ redefine exit
 : +field ( n1 n2 "name" -- n3 ) header dofield-cf cf, over , + reveal ;
 : user ( n "name" -- ) header douser-cf cf, , reveal ;
 
+internal
 \ DOES>: the defining word runs (does>), which points the new word at the
 \ does-code behind the EXIT and the does mark.
 : (does>) ( -- ) r@ cell+ /does-mark + last-xt @ does-field! ;
+public
 : does> ( -- )
   exit-hook ['] (does>) compile, ['] (exit) compile, end-definition-hook
   /does-mark ensure-room  here does-mark! /does-mark allot fusion-fence ; immediate compile-only
@@ -108,6 +118,7 @@ redefine exit
 : is ( xt "name" -- ) state @ if postpone ['] postpone defer! else ' defer! then ; immediate
 : action-of ( "name" -- xt ) state @ if postpone ['] postpone defer@ else ' defer@ then ; immediate
 
+internal
 \ TO stores into a local (the hook), or into the word found: the kinds of
 \ word in TO-KINDS, newest first, each say where it keeps its data and which
 \ word stores there; a VALUE keeps one cell in its body. A kind is a node of
@@ -124,11 +135,13 @@ variable to-kinds
     >r r@ cell+ @ execute if rdrop exit then r> @
   repeat
   dup value? 0= if -32 throw then  >body ['] ! ;
+public
 : to ( i*x "name" -- )
   parse-name  state @ if to-local if exit then then
   2dup find-name ?dup 0= if undefined then nip nip
   name>xt to-target  state @ if swap lit, compile, else execute then ; immediate
 
+internal
 \ Strings in a definition: a branch over the characters, then literals.
 : string, ( c-addr u -- addr ) here >r dup allot r@ swap move align r> ;
 : (sliteral) ( c-addr u -- )
@@ -146,17 +159,21 @@ variable string-toggle
 : transient ( c-addr u -- c-addr' u )
   ?counted next-string-buffer >r r@ swap dup >r move r> r> swap ;
 : transient-counted ( c-addr u -- c-addr' ) ?counted next-string-buffer dup >r place r> ;
+public
 : s" ( "ccc<quote>" -- c-addr u )
   [char] " parse state @ if (sliteral) else transient then ; immediate
 : ." ( "ccc<quote>" -- )
   [char] " parse state @ if (sliteral) ['] type compile, else type then ; immediate
+internal
 : (cliteral) ( c-addr u -- )
   ?counted ['] branch compile, here >r 0 ,
   here -rot dup c, here over allot swap move align
   here r@ - r> !  lit, fusion-fence ;
+public
 : c" ( "ccc<quote>" -- c-addr )
   [char] " parse state @ if (cliteral) else transient-counted then ; immediate
 
+internal
 \ S\" with the escapes \a \b \e \f \l \m \n \q \r \t \v \z \" \\ \xHH.
 create escape-buffer 256 allot
 variable #escape
@@ -179,11 +196,14 @@ variable #escape
     next-char dup [char] " = if drop escape-buffer #escape @ exit then
     dup [char] \ = if drop next-char escape-char then esc-c,
   repeat escape-buffer #escape @ ;
+public
 : s\" ( "ccc<quote>" -- c-addr u )
   parse-escaped state @ if (sliteral) else transient then ; immediate
 : .( ( "ccc<paren>" -- ) [char] ) parse type ; immediate
+internal
 \ In a file a comment may go on over several lines.
 : paren-closed? ( -- flag ) >in @ dup if source drop + 1- c@ [char] ) = then ;
+public
 : ( ( "ccc<paren>" -- )
   begin [char] ) parse 2drop paren-closed? 0= file-input? and while
     refill 0=

@@ -1,3 +1,4 @@
+internal
 \ Control structures, compiled into the engine's branch and loop primitives.
 \ orig and dest are addresses on the data stack (the control-flow stack).
 \ Counted loops end with UNLOOP; LEAVE and the skipping branch of ?DO go to
@@ -22,6 +23,7 @@
 : <resolve ( dest -- ) dest-kind cs-addr here - , ;
 : loop-resolve ( loop-dest -- ) loop-kind cs-addr here - , ;
 
+public
 : if ( -- orig ) ['] ?branch compile, >mark ; immediate compile-only
 : ahead ( -- orig ) ['] branch compile, >mark ; immediate compile-only
 : then ( orig -- ) >resolve ; immediate compile-only
@@ -33,12 +35,14 @@
 : repeat ( orig dest -- ) postpone again >resolve ; immediate compile-only
 : ?dup-if ( -- orig ) ['] (?dup-if) compile, >mark ; immediate compile-only
 
+internal
 variable leave-list
 : (leave,) ( -- ) here leave-list @ , leave-list ! ;
 : resolve-leaves ( target -- )
   leave-list @ begin ?dup while dup @ >r 2dup - swap ! r> repeat drop ;
 : (do,) ( xt -- leaves dest ) compile, leave-list @ leave-list 0! branch-target loop-kind or ;
 : (?do,) ( xt -- leaves dest ) compile, leave-list @ leave-list 0! (leave,) branch-target loop-kind or ;
+public
 : do ( -- do-sys ) ['] (do) (do,) ; immediate compile-only
 : ?do ( -- do-sys ) ['] (?do) (?do,) ; immediate compile-only
 : +do ( -- do-sys ) ['] (?do-up) (?do,) ; immediate compile-only
@@ -46,8 +50,10 @@ variable leave-list
 : -do ( -- do-sys ) ['] (?do-down) (?do,) ; immediate compile-only
 : u-do ( -- do-sys ) ['] (?do-down-u) (?do,) ; immediate compile-only
 : for ( -- do-sys ) ['] (for) (do,) ; immediate compile-only
+internal
 : (loop,) ( do-sys xt -- )
   compile, loop-resolve branch-target ['] unloop compile, resolve-leaves leave-list ! ;
+public
 : loop ( do-sys -- ) ['] (loop) (loop,) ; immediate compile-only
 : +loop ( do-sys -- ) ['] (+loop) (loop,) ; immediate compile-only
 : -loop ( do-sys -- ) ['] (loop-down) (loop,) ; immediate compile-only

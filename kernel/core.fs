@@ -7,25 +7,31 @@
 4 constant cell
 
 : image-base ( -- addr ) [ origin ] literal ;
+internal
 \ A cell of the image header, by its offset (IMAGE-DATA-STACK-BASE ...).
 : image-cell ( offset -- x ) image-base + @ ;
 
+public
 \ The stack bases, set by the boot code from the image header. They are
 \ variables, so that programs can reset a stack with sp0 @ sp! and the like.
 variable sp0   \ SP@ of an empty data stack
 variable rp0
 variable fp0
 variable lp0
+internal
 0 value sp-limit   \ below it the data stack is about to overflow
 
+public
 variable dp  here-variable dp
 : here ( -- addr ) dp @ ;
 : unused ( -- u ) [ origin image-dictionary-size + ] literal @ image-base + here - ;
+internal
 \ Every word that lays down or reserves u bytes asks first, so that HERE never
 \ passes the end of the dictionary: -8, with nothing written and HERE kept.
 \ THROW, for the words defined before it (exceptions.fs).
 defer early-throw ( n -- )
 : ensure-room ( u -- ) unused u> if -8 early-throw then ;
+public
 : allot ( n -- ) dup 0> if dup ensure-room then dp +! ;
 : align ( -- ) here aligned here - allot ;
 : , ( x -- ) 4 ensure-room  here !  4 dp +! ;
@@ -46,9 +52,11 @@ defer early-throw ( n -- )
 : 0! ( a-addr -- ) 0 swap ! ;
 : place ( c-addr u dest -- ) 2dup c! 1+ swap move ;
 : str= ( c-addr1 u1 c-addr2 u2 -- flag ) compare 0= ;
+internal
 \ Case-insensitive equality, as the dictionary search compares names.
 : istr= ( c-addr1 u1 c-addr2 u2 -- flag )
   rot over <> if 2drop drop false exit then swap -text-nocase 0= ;
+public
 : zcount ( zaddr -- c-addr u ) dup begin dup c@ while 1+ repeat over - ;
 : resize ( a-addr1 u -- a-addr2 ior )
   over >r realloc dup if nip r> swap else rdrop then ;
@@ -57,8 +65,12 @@ defer early-throw ( n -- )
 \ it out in BEFORE-EXIT, which may turn a status of 0 into a failure. The
 \ engine writes what the standard output still holds, and reports a failure
 \ to do so with a status that is no success.
+internal
 defer before-exit ( n -- n' )
+public
 : (bye) ( n -- ) before-exit  stderr flush-file drop  halt ;
 : bye ( -- ) 0 (bye) ;
 : bounds ( addr u -- addr+u addr ) over + swap ;
+internal
 : mem, ( addr u -- ) here over allot swap move ;
+public

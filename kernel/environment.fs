@@ -1,6 +1,8 @@
 \ ENVIRONMENT? answers from a word list of its own.
 
+internal
 4 hashed-wordlist environment-wordlist
+public
 build-current environment-wordlist
 : /counted-string 255 ;
 : /hold 130 ;

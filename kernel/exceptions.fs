@@ -3,16 +3,19 @@
 \ enters after a signal, with no registers left) can resume from it as THROW.
 \ A frame holds, from the top: the previous handler, lp, fp, sp.
 
+internal
 variable handler
 2variable abort-msg
 defer uncaught ( n -- )   \ no catch frame at all: report and end
 
+public
 : catch ( i*x xt -- j*x 0 | i*x n )
   sp@ >r  fp@ >r  lp@ >r  handler @ >r
   rp@ handler !
   execute
   r> handler !  rdrop rdrop rdrop  0 ;
 
+internal
 \ The host's detail of the signal being thrown (see the throw entry below).
 variable signal-detail
 
@@ -24,9 +27,11 @@ variable signal-detail
     rp!  r> handler !  r> lp!  r> fp!
     r> swap >r sp! drop r>
   then ;
+public
 : throw ( k*x n -- k*x | i*x n ) dup if signal-detail 0! then rethrow ;
 
 : abort ( i*x -- ) -1 throw ;
+internal
 : (abort") ( i*x flag c-addr u -- | i*x ) rot if abort-msg 2! -2 throw then 2drop ;
 
 ' throw is early-throw
@@ -38,6 +43,7 @@ variable signal-detail
 1 constant fpe-intdiv   \ the host's si_code of a division by zero
 2 constant fpe-intovf   \ ... and of a quotient that does not fit
 
+public
 \ The texts of the standard throw codes.
 : throw-text ( n -- c-addr u )
   case
@@ -122,6 +128,7 @@ variable signal-detail
     >r 0 0 r>
   endcase ;
 
+internal
 \ Host errors come as -512 - errno, signals without a code of their own as
 \ -256 - signal number (1 to 64). Other codes have no text (0 0); neither has
 \ an error number that the host does not know.
@@ -133,3 +140,4 @@ variable signal-detail
   dup -512 < if -512 swap - host-error-text exit then
   dup -320 -256 within if -256 swap - strsignal exit then
   throw-text ;
+public

@@ -15,17 +15,21 @@ synonym h. hex.
 \ Microseconds since the epoch.
 synonym utime usec-clock
 
+internal
 \ Random numbers: a xorshift generator, seeded from the clock at start-up
 \ (SEED makes a run repeatable). 0 is the one state it must never reach.
 variable random-state   $2545f491 random-state !
+public
 : seed ( u -- ) ?dup 0= if $2545f491 then random-state ! ;
 : random ( -- u )
   random-state @  dup 13 lshift xor  dup 17 rshift xor  dup 5 lshift xor
   dup random-state ! ;
 \ A number from 0 to u-1 (0 for u = 0), taken from the high bits.
 : choose ( u -- u' ) random um* nip ;
+internal
 : seed-from-clock ( -- ) utime drop seed ;
 
+public
 \ Strings: PLACE copies to a counted string, +PLACE appends to one (both
 \ keep at most 255 characters); S+ joins two strings in allocated memory,
 \ which the caller frees.
@@ -70,6 +74,7 @@ variable random-state   $2545f491 random-state !
     swap >resolve  swap last-xt !  >r show-locals r> lit,
   else state off then ; immediate
 
+internal
 \ ~~ shows where it is and the data stack, on the error stream.
 : .stack-on-error ( -- )
   [char] < eemit depth (.) etype s" > " etype
@@ -77,18 +82,23 @@ variable random-state   $2545f491 random-state !
 : (~~) ( c-addr u line -- )
   base @ >r decimal  >r etype [char] : eemit r> (.) etype s" : " etype  r> base !
   .stack-on-error ecr ;
+public
 : ~~ ( -- )
   state @ if source-name 2@ (sliteral) line# @ lit, ['] (~~) compile,
   else source-name 2@ line# @ (~~) then ; immediate
 
+internal
 \ PI by its bits (low cell first): the image builder reads no floats.
 create pi-bits  $54442d18 , $400921fb ,
+public
 : pi ( F: -- r ) pi-bits f@ ;
 
+internal
 \ SYSTEM writes what is buffered first, and gives the command's exit code:
 \ its status, or 128 + the signal that ended it.
 : exit-code ( wait-status -- n )
   dup $7f and ?dup if nip 128 + else 8 rshift $ff and then ;
 redefine system
+public
 : system ( c-addr u -- n ior )
   stdout flush-file drop  system  dup 0= if swap exit-code swap then ;

@@ -34,6 +34,7 @@ $08000000 constant k-shift-mask
 $10000000 constant k-ctrl-mask
 $20000000 constant k-alt-mask
 
+internal
 : (ekey-number) ( char -- n char' )   \ the digits of ESC [ n ~
   0 swap begin dup [char] 0 [char] 9 1+ within while [char] 0 - swap 10 * + key repeat ;
 : (tilde-key) ( n -- x )
@@ -50,6 +51,7 @@ $20000000 constant k-alt-mask
     [char] P of k-f1 endof  [char] Q of k-f2 endof  [char] R of k-f3 endof
     [char] S of k-f4 endof  0 swap
   endcase ;
+public
 : ekey ( -- x )
   key dup 27 <> if exit then
   key? 0= if exit then
@@ -63,7 +65,9 @@ $20000000 constant k-alt-mask
 : ekey>fkey ( x -- u flag ) dup k-fkey-bit and 0<> ;
 : emit? ( -- flag ) true ;
 
+internal
 : csi ( -- ) 27 emit [char] [ emit ;
+public
 : at-xy ( column row -- ) csi 1+ (.) type [char] ; emit 1+ (.) type [char] H emit ;
 : page ( -- ) csi ." 2J" csi ." H" ;
 

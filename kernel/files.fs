@@ -6,16 +6,19 @@
 4 constant w/o
 : bin ( fam1 -- fam2 ) 1 or ;
 
+internal
 \ A line that fits the buffer goes out with its terminator in one write, so
 \ that an interrupt never leaves a line in the file without its end.
 256 constant /line-out
 create line-out /line-out allot
+public
 : write-line ( c-addr u fileid -- ior )
   over /line-out u< if
     >r tuck line-out swap move  10 over line-out + c!  line-out swap 1+ r> write-file exit
   then
   dup >r write-file ?dup if rdrop exit then line-terminator r> write-file ;
 
+internal
 \ Where an error was first seen, kept for the message after the input
 \ source is gone.
 variable err-recorded
@@ -71,8 +74,10 @@ create block-place 16 allot
   r> r> source-name 2!
   reload-block rethrow ;
 
+public
 : include-file ( i*x fileid -- j*x ) source-name 2@ (include) ;
 
+internal
 \ The files included so far, by their real names, for REQUIRED: a list of
 \ allocated nodes (next, length, characters), never freed.
 variable included-files
@@ -136,6 +141,7 @@ create path-buffer /path allot
   r> failed-open ;
 
 : include-opened ( i*x c-addr u fileid -- j*x ) >r save-string r> -rot (include) ;
+public
 : included ( i*x c-addr u -- j*x )
   ?include-room  open-source >r 2dup real-name remember-file 2drop r> include-opened ;
 : include ( i*x "name" -- j*x ) parse-name included ;

@@ -22,14 +22,19 @@
 : fvariable ( "name" -- ) create falign 0 , 0 , does> faligned ;
 : fconstant ( "name" -- ) ( F: r -- ) create falign f, does> faligned f@ ;
 
+internal
 \ A float literal in threaded code: (FLIT) followed by the float's 8 bytes.
 : compile-float ( F: r -- ) ['] (flit) compile, f, ;
+public
 : fliteral ( F: r -- ) compile-float ; immediate compile-only
 
+internal
 \ An FVALUE's body starts with the address of this variable (see 2VALUE).
 variable fvalue-tag
+public
 : fvalue ( "name" -- ) ( F: r -- )
   create fvalue-tag , falign f, does> cell+ faligned f@ ;
+internal
 : fvalue? ( xt -- flag )
   dup does-field@ if >body @ fvalue-tag = else drop false then ;
 
@@ -39,14 +44,17 @@ variable fvalue-tag
 create fvalue-kind  to-kinds @ ,  ' fvalue-data ,
 fvalue-kind to-kinds !
 
+public
 : ffield: ( n1 "name" -- n2 ) faligned create dup , float+ does> @ + ;
 : sffield: ( n1 "name" -- n2 ) sfaligned create dup , sfloat+ does> @ + ;
 : dffield: ( n1 "name" -- n2 ) dfaligned create dup , dfloat+ does> @ + ;
 
+internal
 \ F~ with its three cases: a positive r3 is an absolute tolerance, zero asks
 \ for identical encodings (so 0E and -0E differ), a negative r3 is a tolerance
 \ relative to the sum of the magnitudes.
 2variable f~a   2variable f~b
+public
 : f~ ( -- flag ) ( F: r1 r2 r3 -- )
   fdup f0= if fdrop f~a f! f~b f! f~a 2@ f~b 2@ d= exit then
   fdup f0< if
@@ -55,6 +63,7 @@ fvalue-kind to-kinds !
     f~a f! f- fabs f~a f@ f<
   then ;
 
+internal
 \ Digits and signs, for >FLOAT and the float literals.
 : starts-with-digit? ( c-addr u -- flag ) if c@ [char] 0 - 10 u< else drop false then ;
 : digit-run ( c-addr u -- c-addr' u' n )
@@ -85,6 +94,7 @@ fvalue-kind to-kinds !
 : convert-with-e ( c-addr u k -- flag ) ( F: -- r | )
   over 1+ allocate throw dup >r e-inserted >float  r> free drop ;
 redefine >float
+public
 : >float ( c-addr u -- true | false ) ( F: -- r | )
   2dup all-blank? if 2drop 0 s>f true exit then
   2dup float-significand 0= if 2drop 2drop false exit then   ( c-addr u rest u-rest )
@@ -93,6 +103,7 @@ redefine >float
   over 0= if 2drop r> - >float exit then
   nip if r> over swap - convert-with-e else rdrop >float then ;
 
+internal
 \ Float literals: [sign] digits [. [digits]] E|e [sign] [digits], recognised
 \ only while BASE is decimal. The integer and double conversions run first,
 \ so "1.5" never gets here and stays a double.
@@ -104,18 +115,22 @@ redefine >float
   over c@ 32 or [char] e <> if 2drop false exit then
   1 /string skip-sign digit-run drop nip 0= ;
 
+public
 : float-literal ( c-addr u -- flag )
   2dup float-syntax? 0= if 2drop false exit then
   >float 0= if false exit then
   state @ if compile-float then true ;
 ' float-literal is number-fallback
 
+internal
 \ Output. REPRESENT gives PRECISION significant digits, rounded, and the
 \ decimal exponent n of the point before the first digit.
 variable #precision  15 #precision !
+public
 : precision ( -- u ) #precision @ ;
 : set-precision ( u -- ) 1 max 63 min #precision ! ;
 
+internal
 create fdigits 64 allot
 variable represent-exp   \ the decimal exponent REPRESENT gave
 : #fdigits ( -- u ) precision ;
@@ -150,6 +165,7 @@ create sign-probe 8 allot
   [char] E emit  base @ >r decimal  s>d tuck dabs <# #s rot sign #> type
   r> base ! ;
 
+public
 : f. ( F: r -- )
   float-digits if .ftext space exit then  .sign
   represent-exp @ trimmed  ( n u )
@@ -170,15 +186,19 @@ create sign-probe 8 allot
   represent-exp @ 1- s>d 3 fm/mod 3 * swap 1+   ( e3 k )
   0 over .fdigits [char] . emit  #fdigits .fdigits  .exp space ;
 
+internal
 \ SEE shows a float literal as a number that reads back as the same float.
 : see-float-literal ( addr -- ) f@ fs. ;
 ' see-float-literal is see-float
+public
 : f.s ( -- )
   [char] < emit fdepth 0 .r [char] > emit space
   fdepth dup 0 ?do dup i - 1- fpick f. loop drop ;
 
+internal
 \ The largest finite double, by its bits (low cell first).
 create max-float-bits  -1 , $7fefffff ,
+public
 build-current environment-wordlist
 : floating true ;
 : floating-ext true ;

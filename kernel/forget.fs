@@ -4,6 +4,7 @@
 \ compilation word list lose the lists that went. The words of the image
 \ itself are not forgotten.
 
+internal
 : image-end ( -- addr ) image-base image-size image-cell + ;
 
 \ Unlinks, from the head of a list linked through the cell at offset in each
@@ -29,6 +30,7 @@
   voc-link @ begin ?dup while 2dup forget-in-wordlist wordlist-link + @ repeat
   dup forget-order  dp !  fusion-fence ;
 
+public
 \ A header's hash node lies just before it.
 : forget ( "name" -- )
   parse-name 2dup find-name ?dup 0= if undefined then nip nip

@@ -2,6 +2,7 @@
 \ 256-byte slots, kept between sessions in ~/.morvak_history (appended to
 \ as lines are typed, cut back to the last 100 when it is read).
 
+internal
 100 constant #history
 create history #history 256 * allot
 variable history-count   \ lines stored so far
@@ -62,3 +63,4 @@ create history-read-buffer 256 allot
     >r 2dup r@ history-line 2swap search if 2nip drop r> exit then
     2drop r> 1+
   repeat drop 2drop 0 ;
+public

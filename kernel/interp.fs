@@ -3,10 +3,13 @@
 
 variable state
 variable >in
+internal
 variable source-addr
 variable #source
 variable (source-id)      \ 0 the terminal, -1 a string or a block, else a fileid
+public
 variable blk              \ the block being interpreted, 0 for none
+internal
 variable line#            \ line number in the current file or input
 2variable source-name     \ name of the current file, "-e" or "stdin"
 variable line-buffer      \ the current file's line buffer (allocated), or 0
@@ -14,10 +17,13 @@ variable line-capacity    \ its size
 2variable line-start      \ file position of the current line
 4096 constant /line
 
+public
 : source ( -- c-addr u ) source-addr @ #source @ ;
 : source-id ( -- 0 | -1 | fileid ) (source-id) @ ;
+internal
 : file-input? ( -- flag ) source-id 1+ 1 u> ;
 
+public
 : literal ( x -- ) lit, ; immediate compile-only
 : [ ( -- ) state off fusion-fence ; immediate
 : ] ( -- ) state on ;
@@ -37,12 +43,15 @@ variable line-capacity    \ its size
   if dup 1+ source drop - >in ! else source nip >in ! then  ( c-addr end )
   over - dup 0< if drop 0 then ;
 
+internal
 create word-buffer 258 allot
+public
 : word ( char "<chars>ccc<char>" -- c-addr )
   dup bl = if drop parse-name else
     >r source >in @ /string r@ skip drop source drop - >in !  r> parse
   then  dup 255 > if -18 throw then  word-buffer place  word-buffer ;
 
+internal
 \ Where the word being interpreted lies, and the name of an undefined word,
 \ for the error message.
 2variable word-pos
@@ -54,15 +63,19 @@ create err-subject 258 allot   \ the file an ior is about
 defer find-local ( c-addr u -- c-addr u false | true )
 ' (no-local) is find-local
 : (no-fallback) ( c-addr u -- false ) 2drop false ;
+public
 defer number-fallback ( c-addr u -- flag )
 ' (no-fallback) is number-fallback
 
+internal
 \ A script's first line (#!/usr/bin/env morvak) and any word that starts
 \ with #! is a comment to the end of the line.
 : skip-line ( -- ) source nip >in ! ;
 : shebang? ( c-addr u -- flag ) 2 < if drop false exit then 2 s" #!" str= ;
+public
 : #! ( "ccc<eol>" -- ) skip-line ; immediate
 
+internal
 : ?stack ( -- )
   sp@ sp0 @ u> if sp0 @ sp! -4 throw then
   sp@ sp-limit u< if sp0 @ sp! -3 throw then ;
@@ -86,8 +99,10 @@ defer number-fallback ( c-addr u -- flag )
   2dup shebang? if 2drop skip-line exit then
   undefined ;
 
+public
 : interpret ( -- ) begin parse-name dup while interpret-name ?stack repeat 2drop ;
 
+internal
 \ A block's text, for the words that make a block the input source again
 \ (the block word set sets it): false for a number that is no block.
 : (no-blocks) ( u -- false ) drop false ;
@@ -98,6 +113,7 @@ defer block-text? ( u -- c-addr u' true | false )
 : reload-block ( -- )
   blk @ ?dup if block-text? 0= if -35 throw then #source ! source-addr ! then ;
 
+public
 \ Runs xt with the string as the input source (a string: source-id -1).
 : execute-parsing ( i*x c-addr u xt -- j*x )
   source-addr @ >r  #source @ >r  >in @ >r  (source-id) @ >r  blk @ >r
@@ -107,10 +123,13 @@ defer block-text? ( u -- c-addr u' true | false )
   reload-block rethrow ;
 : evaluate ( i*x c-addr u -- j*x ) ['] interpret execute-parsing ;
 
+internal
 \ The terminal's input buffer and how a line is read into it (the prompt
 \ sets the line editor when standard input is a terminal).
 1024 constant /tib
+public
 create tib /tib allot
+internal
 : (read-stdin-line) ( c-addr u1 -- u2 flag ) stdin read-line throw ;
 defer read-terminal-line ( c-addr u1 -- u2 flag )
 ' (read-stdin-line) is read-terminal-line
@@ -152,6 +171,7 @@ defer terminal-refill ( -- flag )
   1 blk +!  blk @ block-text? if #source ! source-addr ! >in 0! true
   else #source @ >in ! false then ;
 
+public
 : refill ( -- flag )
   blk @ if block-refill exit then
   source-id -1 = if false exit then

@@ -3,6 +3,7 @@
 \ and editing keys of readline, the history (history.fs) with Ctrl-R to
 \ search it, and TAB completion of word names.
 
+internal
 \ The line being edited and the cursor in it, both in bytes; the cursor is
 \ always at the start of a character.
 variable ed-buf
@@ -279,3 +280,4 @@ create char-bytes 4 allot
   ed-state @ 2 = if cr 0 false exit then
   ed-pos @ ed-len @ <> if ed-end ed-redraw then space
   ed-text 2dup remember-line nip true ;
+public

@@ -8,6 +8,7 @@
 \ CATCH restores lp, so THROW out of a definition with locals leaves the
 \ locals stack as it was.
 
+internal
 \ Kinds of local: a cell, a float (F: marker), a double (D: marker).
 0 constant cell-local
 1 constant float-local
@@ -109,6 +110,7 @@ variable #loops   0 #loops !
 \ A definition that ended in an error never reached its ; so every new
 \ definition starts without locals.
 redefine : :noname
+public
 : : ( "name" -- colon-sys ) locals-forget : ;
 : :noname ( -- xt colon-sys ) locals-forget :noname ;
 
@@ -117,14 +119,17 @@ redefine : :noname
 : (local) ( c-addr u -- )
   dup if cell-local new-local compile-push else 2drop then ;
 
+internal
 \ {: parses its names first and then pushes the arguments last to first,
 \ so that the first name takes the deepest item.
 : next-name ( -- c-addr u )
   begin parse-name dup 0= while 2drop refill 0= if 0 0 exit then repeat ;
+public
 : locals| ( "name ... |" -- )
   begin next-name dup if 2dup s" |" compare else false then while (local) repeat
   2drop ; immediate compile-only
 
+internal
 variable next-kind
 variable first-arg
 : kind-marker? ( c-addr u -- flag )
@@ -134,6 +139,7 @@ variable first-arg
   2drop false ;
 : declare ( c-addr u -- entry ) next-kind @ new-local  cell-local next-kind ! ;
 
+public
 : {: ( "args [| vals] [-- outs] :}" -- )
   cell-local next-kind !
   #locals @ first-arg !
@@ -157,6 +163,7 @@ variable first-arg
     begin next-name dup 0= if 2drop exit then s" :}" compare 0= until
   then ; immediate compile-only
 
+internal
 \ Locals declared inside a control structure belong to it: where its paths
 \ join again (THEN, the end of a loop) the names are forgotten and the frame
 \ shrinks back, and every branch that leaves locals behind (back to BEGIN or
@@ -199,6 +206,7 @@ redefine do ?do +do u+do -do u-do for leave loop +loop -loop next
 : old--do postpone -do ;       : old-u-do postpone u-do ;
 : old-for postpone for ;
 
+public
 : if ( -- orig ) old-if scope-open ; immediate compile-only
 : ahead ( -- orig ) old-ahead scope-open ; immediate compile-only
 : ?dup-if ( -- orig ) old-?dup-if scope-open ; immediate compile-only
@@ -230,10 +238,12 @@ redefine do ?do +do u+do -do u-do for leave loop +loop -loop next
   scope-frame @ scope-count @ 2>r dup 2r> scope-record-as  swap ; immediate compile-only
 : repeat ( orig dest -- ) postpone again postpone then ; immediate compile-only
 
+internal
 \ Counted loops: LEAVE and the loop's end go back to the frame at DO.
 : loop-entered ( do-sys -- do-sys )
   #loops @ max-loops = abort" loops nested too deeply"
   frame @ #loops @ cells loop-frames + !  1 #loops +!  scope-open ;
+public
 : do ( -- do-sys ) old-do loop-entered ; immediate compile-only
 : ?do ( -- do-sys ) old-?do loop-entered ; immediate compile-only
 : +do ( -- do-sys ) old-+do loop-entered ; immediate compile-only
@@ -244,6 +254,7 @@ redefine do ?do +do u+do -do u-do for leave loop +loop -loop next
 : leave ( -- )
   #loops @ if frame @ #loops @ 1- cells loop-frames + @ - else 0 then
   ?dup if ['] branch-lp compile, (leave,) , else old-leave then ; immediate compile-only
+internal
 : loop-end ( do-sys xt xt-lp -- )
   2 pick loop-kind ?cs scope-close
   scope-adjust if
@@ -251,11 +262,13 @@ redefine do ?do +do u+do -do u-do for leave loop +loop -loop next
   else drop compile, loop-resolve then
   scope-restore  #loops @ 0> if -1 #loops +! then
   branch-target ['] unloop compile, resolve-leaves leave-list ! ;
+public
 : loop ( do-sys -- ) ['] (loop) ['] (loop)-lp loop-end ; immediate compile-only
 : +loop ( do-sys -- ) ['] (+loop) ['] (+loop)-lp loop-end ; immediate compile-only
 : -loop ( do-sys -- ) ['] (loop-down) ['] (loop-down)-lp loop-end ; immediate compile-only
 : next ( do-sys -- ) ['] (next) ['] (next)-lp loop-end ; immediate compile-only
 
+internal
 \ TO on a local stores through the local's address.
 : locals-to ( c-addr u -- c-addr u false | true )
   #locals @ 0= if false exit then
@@ -266,6 +279,7 @@ redefine do ?do +do u+do -do u-do for leave loop +loop -loop next
 : hide-locals ( -- frame #locals ) frame @ #locals @  0 frame !  0 #locals ! ;
 : show-locals ( frame #locals -- ) #locals ! frame ! ;
 
+public
 build-current environment-wordlist
 : locals true ;
 : locals-ext true ;

@@ -2,6 +2,7 @@
 \ offending word marked (for errors in files); the name of an undefined
 \ word; the host's text for host errors.
 
+internal
 : .error-text ( n -- )
   dup -2 = abort-msg @ 0<> and if drop abort-msg 2@ etype exit then
   dup -512 < err-subject c@ 0<> and if err-subject count etype s" : " etype then
@@ -21,6 +22,7 @@
 \ Forgets the error once it is reported (or needs no report).
 : error-reported ( -- )
   err-recorded off  0 err-subject c!  signal-detail 0!  0 0 abort-msg 2! ;
+public
 \ -56 (QUIT) has no message.
 : .error ( n -- )
   dup -56 = if drop error-reported exit then
@@ -28,6 +30,7 @@
   .error-text ecr
   err-recorded @ if err-text #err-text @ etype ecr .marker ecr then
   error-reported ;
+internal
 \ A report that fails itself (the standard output is a closed pipe, say)
 \ ends the process at once instead of reporting again, after BEFORE-EXIT.
 variable reporting
@@ -37,3 +40,4 @@ variable reporting
   rp0 @ ?dup if rp! then  sp0 @ ?dup if swap >r sp! r> then
   reporting @ if 1 before-exit halt then  reporting on  .error 1 (bye) ;
 ' (uncaught) is uncaught
+public

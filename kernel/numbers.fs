@@ -16,6 +16,7 @@
 
 variable dpl   \ -1 after a single number, else the number of digits after the '.'
 
+internal
 : (base-prefix) ( c-addr u -- c-addr' u' )
   dup 0= if exit then
   over c@ case
@@ -47,5 +48,6 @@ variable dpl   \ -1 after a single number, else the number of digits after the '
   dup if (after-point) 0= if rdrop false exit then else 2drop then
   r> if dnegate then true ;
 
+public
 : number? ( c-addr u -- d true | false )
   -1 dpl !  base @ >r  (number?)  r> base ! ;

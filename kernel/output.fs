@@ -7,18 +7,22 @@
 : space ( -- ) bl emit ;
 : spaces ( n -- ) begin dup 0> while space 1- repeat drop ;
 
+internal
 \ Messages go to the error stream, after what the program wrote so far.
 : etype ( c-addr u -- ) stdout flush-file drop  stderr write-file drop ;
 : eemit ( char -- ) stdout flush-file drop  stderr putc drop ;
 : ecr ( -- ) 10 eemit ;
 
+public
 variable base  10 base !
 : decimal ( -- ) 10 base ! ;
 : hex ( -- ) 16 base ! ;
 
+internal
 \ Pictured numeric output builds the string downwards from the area's end.
 130 buffer: hold-area
 variable hld
+public
 : <# ( -- ) hold-area 130 + hld ! ;
 \ The area's start is its limit: -17 instead of a write in front of it.
 : hold ( char -- ) hld @ dup hold-area u> 0= if -17 early-throw then 1- dup hld ! c! ;
@@ -30,14 +34,18 @@ variable hld
 : #s ( ud -- 0 0 ) begin # 2dup or 0= until ;
 : #> ( ud -- c-addr u ) 2drop hld @ hold-area 130 + over - ;
 
+internal
 : (d.) ( d -- c-addr u ) tuck dabs <# #s rot sign #> ;
+public
 : . ( n -- ) s>d (d.) type space ;
 : u. ( u -- ) 0 (d.) type space ;
 : .r ( n width -- ) >r s>d (d.) r> over - spaces type ;
 : u.r ( u width -- ) >r 0 (d.) r> over - spaces type ;
+internal
 : (.) ( n -- c-addr u ) s>d (d.) ;
 \ Numbers in messages are decimal, whatever BASE holds (0 and 1 too).
 : e. ( n -- ) base @ >r decimal (.) r> base ! etype ;
 
 256 buffer: pad-area
+public
 : pad ( -- c-addr ) pad-area ;

@@ -14,6 +14,7 @@
 \ A constant or a variable compiled just before counts as LIT of its value
 \ or its address when that lets it fuse; a VALUE never does (it can change).
 
+internal
 variable fusion-at    \ where the last instruction starts; 0: nothing may fuse
 variable fusion-end   \ HERE after it: cells laid down since end its chance
 
@@ -90,7 +91,10 @@ create rewrites
   tuck @ swap fusion ?dup 0= if drop false exit then
   over !  one-step  true ;
 
+public
 : compile, ( xt -- )
   fusable ?dup if over swap fuse if drop instruction-end exit then then
   here fusion-at !  ,  instruction-end ;
+internal
 : lit, ( x -- ) here fusion-at !  ['] lit , ,  instruction-end ;
+public

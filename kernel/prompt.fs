@@ -1,6 +1,7 @@
 \ The interactive prompt: QUIT and " ok", with the line editor
 \ (lineedit.fs) when standard input is a terminal.
 
+internal
 \ Whether standard input is a terminal, asked once when first needed (it
 \ costs a command).
 variable terminal-input   1 terminal-input !   \ 1: not asked yet
@@ -53,4 +54,5 @@ variable greeting   0 greeting !   \ an xt or 0
   reporting @ over -28 <> and if 1 halt then
   reporting on  prompt-error  reporting off  (quit) ;
 
+public
 : quit ( -- ) ['] prompt-uncaught is uncaught  (quit) ;

@@ -1,6 +1,7 @@
 \ The real names of files (absolute, links resolved) for REQUIRED, from the
 \ host's realpath, which ccall.fs finds in the C library.
 
+internal
 variable realpath-addr   0 realpath-addr !
 create real-buffer 4096 allot
 : find-realpath ( -- addr | 0 )
@@ -13,3 +14,4 @@ create real-buffer 4096 allot
 ' host-real-name is real-name
 \ A saved program finds realpath again in its own process.
 : forget-realpath ( -- ) 0 realpath-addr !  real-buffer 4096 erase ;
+public

@@ -8,6 +8,7 @@
 \ the host addresses of the C calls), and moves what it keeps in allocated
 \ memory into the dictionary.
 
+internal
 \ Copies u bytes to the end of the dictionary.
 : copy-to-dictionary ( addr u -- addr' ) align here >r mem, r> ;
 
@@ -31,7 +32,7 @@
 \ The boot code sets these again: arguments, search path, stack bases.
 : forget-process ( -- )
   argc 0!  argv 0!  0 0 search-path 2!  arg# 0!  ran off  stay off  handler 0!
-  1 terminal-input !  greeting 0!  signal-detail 0!  0 seed
+  1 terminal-input !  1 terminal-output !  greeting 0!  signal-detail 0!  0 seed
   sp0 0!  rp0 0!  fp0 0!  lp0 0!  0 to sp-limit ;
 
 \ The input source is the command line's text, which is gone.
@@ -106,6 +107,7 @@ variable #save-request   0 #save-request !
 : run-args-saving ( -- ) take-save-request displace-host-memory do-args save-if-requested ;
 ' run-args-saving is run-args
 
+public
 \ A session cannot save itself: only two runs of the same program tell the
 \ cells that hold image addresses from the others (see README).
 : save-system ( c-addr u -- )

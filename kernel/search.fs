@@ -8,8 +8,11 @@
 \ code field. The WORDLIST-, NAME- and NODE- offsets are the builder's.
 
 variable current
+internal
 variable voc-link
+public
 create context 16 cells allot
+internal
 variable #order
 forth-wordlist current !
 forth-wordlist voc-link !
@@ -20,11 +23,14 @@ forth-wordlist context !
 : search-nt ( c-addr u wid -- nt | 0 ) >r 2dup r> wid-bucket @ (find-hashed) ;
 
 : name-flags ( nt -- u ) name-count + c@ ;
+public
 : name>string ( nt -- c-addr u ) name-count + count name-length-mask and ;
 : name>xt ( nt -- xt )
   dup name-flags dup >r name-length-mask and + name-chars + aligned r> name-alias and if @ then ;
 : name>interpret ( nt -- xt ) name>xt ;
+internal
 : immediate? ( nt -- flag ) name-flags name-immediate and 0<> ;
+public
 : name>compile ( nt -- xt1 xt2 )
   dup name>xt swap immediate? if ['] execute else ['] compile, then ;
 

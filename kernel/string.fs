@@ -19,6 +19,7 @@ synonym toupper to-upper
 
 : sliteral ( c-addr u -- ) (sliteral) ; immediate compile-only
 
+internal
 \ Substitutions made by REPLACES live in allocated memory, one node each:
 \ link, text address, text length, then the name as a counted string.
 \ Their names are found regardless of case, as the names of words are.
@@ -42,12 +43,14 @@ variable substitutions  0 substitutions !
 \ A saved image keeps its texts in the dictionary, where they are not freed.
 : free-text ( addr -- ) dup image-base here within if drop else free drop then ;
 
+public
 : replaces ( c-addr1 u1 c-addr2 u2 -- )
   255 min 2dup find-substitution ?dup if nip nip else new-substitution then
   >r  r@ sub-text 2@ drop free-text
   dup allocate throw   ( c-addr1 u1 a )
   swap 2dup r> sub-text 2!  move ;
 
+internal
 \ SUBSTITUTE writes into the destination through these, counting room.
 variable sub-out   variable sub-room   variable sub-overflow
 : sub-emit ( char -- )
@@ -91,6 +94,7 @@ variable sub-out   variable sub-room   variable sub-overflow
 : substitute-copy ( c-addr1 u1 c-addr2 u2 -- c-addr2 u3 n )
   2swap dup allocate ?dup if nip nip nip nip 0 swap exit then  ( c-addr2 u2 c-addr1 u1 a )
   dup >r swap dup >r move  r> r@ swap  2swap (substitute)  r> free drop ;
+public
 : substitute ( c-addr1 u1 c-addr2 u2 -- c-addr2 u3 n )
   2over 2over overlap? if substitute-copy else (substitute) then ;
 

@@ -28,11 +28,8 @@
     2r> @
   repeat 2drop ;
 
+internal
 variable out-column
-: (.word) ( nt -- true )
-  name>string dup out-column @ + 1+ terminal-size nip > if cr out-column 0! then
-  dup 1+ out-column +! type space true ;
-: words ( -- ) out-column 0! ['] (.word) context @ traverse-wordlist cr ;
 
 \ The name of an execution token, searched in every word list.
 variable xt-sought
@@ -45,11 +42,13 @@ variable nt-found
     wordlist-link + @
   repeat ;
 
+public
 \ The names other systems give these: >NAME finds the header of an xt (0 when
 \ it has none), .ID shows a header's name and a space.
 : >name ( xt -- nt | 0 ) xt>name ;
 : .id ( nt -- ) name>string type space ;
 
+internal
 : .name ( xt -- ) dup xt>name ?dup if nip name>string type space else [char] $ emit base @ >r hex u. r> base ! then ;
 
 \ SEE: the kind of word, and for colon definitions and does-code the
@@ -95,6 +94,7 @@ defer see-float  ' (see-float) is see-float
     see-cell
     out-column @ 1+ dup out-column ! 8 mod 0= if cr 2 spaces then
   again ;
+public
 : see ( "name" -- )
   ' dup code-field@ >r cr
   r@ docol-cf = if
@@ -123,8 +123,10 @@ defer see-float  ' (see-float) is see-float
 : [defined] ( "name" -- flag ) parse-name find-name 0<> ; immediate
 : [undefined] ( "name" -- flag ) parse-name find-name 0= ; immediate
 
+internal
 \ N>R and NR> keep the count on top of the return stack.
 variable nr-return
+public
 : n>r ( i*x n -- ) ( R: -- i*x n )
   r> nr-return !  dup begin ?dup while rot >r 1- repeat >r  nr-return @ >r ;
 : nr> ( -- i*x n ) ( R: i*x n -- )
@@ -135,6 +137,7 @@ variable nr-return
   >r (header) r@ name>xt ,
   name-alias r> immediate? name-immediate and or name-flag!  reveal ;
 
+internal
 : marker-table ( wid -- addr u ) dup wordlist-chains + swap wordlist-bits + @ 4 swap lshift ;
 : (marker-restore) ( body -- )
   dup @ >r cell+
@@ -144,6 +147,7 @@ variable nr-return
     over cell+ @ over !  >r 2 cells + r> marker-table
     2 pick over + >r move r>
   repeat drop  r> dp ! ;
+public
 \ A marker keeps the dictionary pointer, the search order and every word
 \ list's newest header and hash table as they were before it.
 : marker ( "name" -- )
@@ -167,6 +171,7 @@ variable nr-return
 
 : accept ( c-addr +n1 -- +n2 ) read-terminal-line drop ;
 
+internal
 \ A named word list: executing the name puts it first in the search order,
 \ in place of the first word list, as FORTH does. The last word list of the
 \ order is not replaced but kept behind it, so that from the default order
@@ -174,11 +179,17 @@ variable nr-return
 : vocabulary-first ( wid -- )
   #order @ 1 = if dup context @ <> if also then then
   #order @ 0= if 1 #order ! then  context ! ;
+public
 : vocabulary ( "name" -- )
   wordlist create dup ,  last-nt @ swap wordlist-name + !
   does> @ vocabulary-first ;
+\ The kernel's helpers are in a word list of their own, which ALSO INTERNALS
+\ puts in the search order.
+: internals ( -- ) internals-wordlist vocabulary-first ;
 
+internal
 : .wid ( wid -- ) dup wordlist-name + @ ?dup if nip name>string type space else u. then ;
+public
 : order ( -- )
   #order @ 0 ?do context i cells + @ .wid loop
   4 spaces current @ .wid ;

@@ -9,6 +9,7 @@
   dup $800 u< if drop 2 exit then
   $10000 u< if 3 else 4 then ;
 
+internal
 : continuation? ( char -- flag ) $C0 and $80 = ;
 \ The length of the sequence a byte starts; 1 for a byte that starts none.
 : lead-size ( char -- u )
@@ -36,6 +37,7 @@
   2dup xc-sequence if -rot nip exit then
   drop c@ 1 ;
 
+public
 \ XC@+ has no length: it reads a sequence up to its first byte that does
 \ not continue it.
 : xc@+ ( xc-addr1 -- xc-addr2 xchar ) dup 4 xc-decode rot + swap ;
@@ -57,6 +59,7 @@
 : x-size ( xc-addr u1 -- u2 ) dup if xc-decode nip else nip then ;
 : +x/string ( xc-addr1 u1 -- xc-addr2 u2 ) 2dup x-size /string ;
 
+internal
 \ Where the last sequence of a string starts: back over at most three
 \ continuation bytes, never before the string.
 : back-start ( c-addr u -- k )
@@ -66,6 +69,7 @@
 \ The size of the last xchar of a string of u bytes (u at least 1).
 : last-size ( c-addr u -- n )
   2dup back-start /string tuck xc-decode nip over = if else drop 1 then ;
+public
 : x\string- ( xc-addr u1 -- xc-addr u2 ) dup if 2dup last-size - then ;
 \ Drops a sequence that the end of the string cuts off.
 : -trailing-garbage ( xc-addr u1 -- xc-addr u2 )

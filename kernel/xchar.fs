@@ -1,6 +1,7 @@
 \ The Extended-Character word set beyond the encoding (utf8.fs): display
 \ widths, xchar input and output, and the environment's answers.
 
+internal
 \ Display widths: 0 for control characters and combining marks, 2 for the
 \ East-Asian wide and fullwidth characters, 1 for the others. The tables
 \ hold ranges of code points, first and last.
@@ -25,29 +26,36 @@ here wide-ranges - 8 / constant #wide-ranges
   loop 2drop false ;
 : control-char? ( xchar -- flag ) dup $20 u< swap $7F $A0 within or ;
 
+public
 : xc-width ( xchar -- n )
   dup control-char? if drop 0 exit then
   dup zero-width-ranges #zero-width-ranges in-ranges? if drop 0 exit then
   wide-ranges #wide-ranges in-ranges? if 2 else 1 then ;
+internal
 \ A malformed byte in a string shows as one replacement character.
 : decoded-width ( xchar u -- n )
   1 = over $80 u< 0= and if drop 1 else xc-width then ;
+public
 : x-width ( xc-addr u -- n )
   0 >r begin dup while
     2dup xc-decode dup >r decoded-width r> swap r> + >r /string
   repeat 2drop r> ;
 
+internal
 \ Output: the bytes of one xchar.
 create xc-bytes 4 allot
 : xc-encoded ( xchar -- c-addr u ) xc-bytes xc!+ xc-bytes tuck - ;
+public
 : xemit ( xchar -- ) dup $80 u< if emit else xc-encoded type then ;
 : xhold ( xchar -- ) xc-encoded holds ;
 
+internal
 \ Input: after a byte that starts a sequence, the bytes that continue it.
 : xkey-rest ( char -- xchar )
   dup lead-size dup 1 = if drop exit then  ( char n )
   swap xc-bytes c!  dup 1 ?do key xc-bytes i + c! loop
   xc-bytes swap xc-decode drop ;
+public
 : xkey ( -- xchar ) key xkey-rest ;
 : xkey? ( -- flag ) key? ;
 \ EKEY gives a multi-byte character as its first byte.

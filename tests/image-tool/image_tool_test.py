@@ -161,6 +161,50 @@ class ImageTool(unittest.TestCase):
                 self.assertEqual(result.returncode, status, result.stderr)
                 self.assertIn(message, result.stderr)
 
+    def test_internal_definitions_go_into_a_word_list_of_their_own(self):
+        # The boot code checks the headers: status 0 when the internal list
+        # holds c (moved there) and b, the first list boot and a, linked to
+        # the internal one; else the number of the check that failed.
+        source = self.path("internal.fs")
+        with open(source, "w") as f:
+            f.write(
+                "4 hashed-wordlist pub\n4 internal-wordlist priv\n"
+                ": a 1 ;\ninternal\n: b 2 ;\npublic\n: c 3 ;\ninternal-names c\n"
+                ": first-char ( wid -- char ) wordlist-latest + @ name-chars + c@ ;\n"
+                ": check ( flag n -- ) swap if drop else halt then ;\n"
+                ": boot  priv first-char [char] c = 1 check\n"
+                "  priv wordlist-latest + @ name-link + @ name-chars + c@ [char] b = 2 check\n"
+                "  pub first-char [char] b = 3 check\n"
+                "  pub wordlist-latest + @ name-link + @ name-link + @ name-link + @ name-chars + c@ [char] a = 4 check\n"
+                "  pub wordlist-link + @ priv = 5 check  b c + 5 = 6 check  0 halt ;\n"
+                "boot-entry boot\n")
+        subprocess.run([TOOL, "build", source, "-o", self.path("internal.fi")], check=True, capture_output=True)
+        self.assertEqual(run(self.path("internal.fi")), 0)
+
+    def test_internal_and_public_must_pair_up(self):
+        lists = "4 hashed-wordlist pub\n4 internal-wordlist priv\n"
+        entry = ": boot 42 HALT ;\nboot-entry boot\n"
+        # (source, expected message)
+        cases = [
+            ("4 hashed-wordlist pub\ninternal\n", "INTERNAL before INTERNAL-WORDLIST"),
+            ("4 internal-wordlist priv\n", "INTERNAL-WORDLIST needs a HASHED-WORDLIST before it"),
+            (lists + "public\n", "PUBLIC without INTERNAL"),
+            (lists + "internal\ninternal\n", "INTERNAL inside INTERNAL"),
+            (lists + "internal\n: x ;\n", "src.fs: file ends after INTERNAL without PUBLIC"),
+            (lists + "internal\n: x ;\npublic\n: x ;\n", "x is defined already"),
+            (lists + ": x ;\ninternal\n: x ;\npublic\n", "x is defined already"),
+            (lists + "internal-names nosuch\n", "INTERNAL-NAMES nosuch: not in the current word list"),
+        ]
+        source = self.path("src.fs")
+        for text, message in cases:
+            with self.subTest(source=text):
+                with open(source, "w") as f:
+                    f.write(text + entry)
+                result = subprocess.run([TOOL, "build", source, "-o", self.path("x.fi")],
+                                        capture_output=True, text=True)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(message, result.stderr)
+
     def test_layout_constants_are_values_in_both_states(self):
         source = self.path("layout.fs")
         with open(source, "w") as f:

@@ -611,5 +611,163 @@ class SeeAndWords(unittest.TestCase):
         self.assertIn(" dup ", out.lower())
 
 
+# Every word of the Forth 2012 word sets that the system has.
+STANDARD_WORDS = r"""
+    ! # #> #s ' ( * */ */mod + +! +loop , - . ." / /mod 0< 0= 1+ 1- 2! 2* 2/ 2@ 2drop 2dup
+    2over 2swap : ; < <# = > >body >in >number >r ?dup @ abort abort" abs accept align
+    aligned allot and base begin bl c! c, c@ cell+ cells char char+ chars constant count cr
+    create decimal depth do does> drop dup else emit environment? evaluate execute exit
+    fill find fm/mod here hold i if immediate invert j key leave literal loop lshift m* max
+    min mod move negate or over postpone quit r> r@ recurse repeat rot rshift s" s>d sign
+    sm/rem source space spaces state swap then type u. u< um* um/mod unloop until variable
+    while word xor [ ['] [char] ] .( .r 0<> 0> 2>r 2r> 2r@ :noname <> ?do action-of again
+    buffer: c" case compile, defer defer! defer@ endcase endof erase false hex holds is
+    marker nip of pad parse parse-name pick refill restore-input roll s\" save-input
+    source-id to true tuck u.r u> unused value within [compile] \ blk block buffer flush
+    load save-buffers update empty-buffers list scr thru 2constant 2literal 2variable d+ d-
+    d. d.r d0< d0= d2* d2/ d< d= d>s dabs dmax dmin dnegate m*/ m+ 2rot 2value du< catch
+    throw at-xy key? page +field begin-structure cfield: ekey ekey>char ekey>fkey ekey?
+    emit? end-structure field: k-alt-mask k-ctrl-mask k-delete k-down k-end k-f1 k-f2 k-f3
+    k-f4 k-f5 k-f6 k-f7 k-f8 k-f9 k-f10 k-f11 k-f12 k-home k-insert k-left k-next k-prior
+    k-right k-shift-mask k-up ms time&date bin close-file create-file delete-file
+    file-position file-size include-file included open-file r/o r/w read-file read-line
+    reposition-file resize-file w/o write-file write-line file-status flush-file include
+    rename-file require required >float d>f f! f* f+ f- f/ f0< f0= f< f>d f@ falign
+    faligned fconstant fdepth fdrop fdup fliteral float+ floats floor fmax fmin fnegate
+    fover frot fround fswap fvariable represent df! df@ dfalign dfaligned dffield: dfloat+
+    dfloats f** f. f>s fabs facos facosh falog fasin fasinh fatan fatan2 fatanh fcos fcosh
+    fe. fexp fexpm1 ffield: fln flnp1 flog fs. fsin fsincos fsinh fsqrt ftan ftanh ftrunc
+    fvalue f~ precision s>f set-precision sf! sf@ sfalign sfaligned sffield: sfloat+
+    sfloats (local) locals| {: allocate free resize .s ? dump see words ahead bye cs-pick
+    cs-roll forget n>r name>compile name>interpret name>string nr> synonym
+    traverse-wordlist [defined] [else] [if] [then] [undefined] definitions forth-wordlist
+    get-current get-order search-wordlist set-current set-order wordlist also forth only
+    order previous -trailing /string blank cmove cmove> compare search sliteral replaces
+    substitute unescape x-size xc!+ xc!+? xc, xc-size xc@+ xchar+ xemit xkey xkey?
+    +x/string -trailing-garbage ekey>xchar x-width xc-width xchar- xhold x\string-
+""".split()
+# Words the README documents beyond the standard.
+DOCUMENTED_WORDS = """
+    binary octal hex. h. ud. ud.r cell- utime random seed choose place +place s+ slurp-file
+    execute-parsing +to ?leave [: ;] ~~ forget pi system next-arg arg argc (bye) sp0 rp0 fp0
+    lp0 >name .id toupper tolower ms@ vocabulary warnings open-blocks use max-block
+    c-function lib-sym open-lib >c-string console-key console-key? save-system apropos
+    internals internals-wordlist digit? number? number-fallback float-literal
+""".split()
+# Helpers of the kernel, from the line editor, the locals, the C calls, SEE,
+# the compiler and the command line, and primitives that only compiled code
+# holds.
+INTERNAL_WORDS = """
+    ed-buf ed-text old-if scope-open gh-chain libc-symbol see-cell see-code fusion-fence
+    interpret-name (header) reveal last-nt .usage boot main do-args lit branch ?branch
+    (do) (loop) (lit+) (flit) (<?branch) local@ call-host xc-decode history-line
+""".split()
+
+
+def words_of(code):
+    status, out, err = morvak("-e", code + " bye")
+    return status, out.split(), err
+
+
+class WordLists(unittest.TestCase):
+    def test_words_shows_the_users_vocabulary_not_the_systems_helpers(self):
+        status, names, _ = words_of("words")
+        self.assertEqual(status, 0)
+        self.assertEqual([w for w in INTERNAL_WORDS if w in names], [])
+        self.assertEqual([w for w in DOCUMENTED_WORDS if w not in names], [])
+        self.assertEqual(len(names), len(set(names)), "a name listed twice")
+
+    def test_every_standard_word_is_in_the_forth_word_list(self):
+        check = ": public? ( \"name\" -- ) parse-name 2dup forth-wordlist search-wordlist"
+        check += " if drop 2drop else type space then ; "
+        code = check + " ".join("public? " + w for w in STANDARD_WORDS)
+        self.assertEqual(morvak("-e", code + " bye"), (0, "", ""))
+
+    def test_the_internal_word_list_is_reached_by_its_name(self):
+        cases = [
+            ('s" ed-buf" find-name .', "0 "),
+            ('s" ed-buf" internals-wordlist search-wordlist nip .', "-1 "),
+            ('also internals s" ed-buf" find-name 0<> . previous s" ed-buf" find-name .', "-1 0 "),
+            ("also internals order", "internals-wordlist forth-wordlist     forth-wordlist "),
+            # SEE names the internal words that a definition calls.
+            ("also internals : t ed-text ; previous see t", "\n: t \n  ed-text  ;\n"),
+        ]
+        for code, out in cases:
+            with self.subTest(code=code):
+                self.assertEqual(morvak("-e", code + " bye"), (0, out, ""))
+        status, names, _ = words_of("also internals words")
+        self.assertIn("ed-buf", names)
+        self.assertNotIn("dup", names)
+
+    def test_apropos_lists_the_names_of_the_search_order_containing_a_text(self):
+        cases = [
+            ("apropos ORDER", {"order", "get-order", "set-order"}),
+            (": MyWord ; apropos myw", {"MyWord"}),
+            (": zzvoc-word ; vocabulary zzv zzv definitions : zzv-word ; apropos zzv",
+             {"zzv", "zzv-word", "zzvoc-word"}),
+            ("apropos ed-buf", set()),
+            ("also internals apropos ed-buf", {"ed-buf"}),
+        ]
+        for code, expected in cases:
+            with self.subTest(code=code):
+                status, names, _ = words_of(code)
+                self.assertEqual((status, set(names)), (0, expected))
+        # A definition hidden by a newer one of the same name is not listed.
+        status, names, _ = words_of("warnings off : dup dup ; apropos dup")
+        self.assertEqual(names.count("dup"), 1)
+
+    def test_words_fits_80_columns_without_a_terminal(self):
+        status, out, _ = morvak("-e", ": a-name-of-twenty-chars ; words bye")
+        self.assertEqual(status, 0)
+        self.assertLessEqual(max(len(line) for line in out.splitlines()), 80)
+
+    def terminal(self, rows, columns):
+        t = ptyrun.Terminal([ENGINE], size=(rows, columns), unset=("LINES", "COLUMNS"))
+        self.addCleanup(t.kill)
+        self.assertTrue(t.read_until(b"--help for the options.\r\n"), t.output)
+        return t
+
+    def test_words_fits_the_width_of_the_terminal(self):
+        t = self.terminal(400, 40)
+        mark = len(t.output)
+        t.type(b"words\r")
+        self.assertTrue(t.read_until(b" ok\r\n", since=mark), t.output[mark:])
+        # The command, the names, the ok.
+        lines = t.output[mark:].split(b"\r\n")[1:-2]
+        self.assertGreater(len(lines), 20)
+        self.assertLessEqual(max(len(line) for line in lines), 40, lines)
+
+    def test_words_stops_after_each_screenful(self):
+        t = self.terminal(10, 80)
+        mark = len(t.output)
+        t.type(b"words\r")
+        self.assertTrue(t.read_until(b"--more--", since=mark), t.output[mark:])
+        first = t.output[mark:]
+        self.assertEqual(first.count(b"\r\n"), 10 - 1)
+        second = len(t.output)
+        t.type(b" ")
+        self.assertTrue(t.read_until(b"--more--", since=second), t.output[second:])
+        third = len(t.output)
+        t.type(b"q")
+        self.assertTrue(t.read_until(b" ok\r\n", since=third), t.output[third:])
+        self.assertNotIn(b"--more--", t.output[third:])
+        self.assertLess(t.output[third:].count(b"\r\n"), 3)
+        t.type(b"bye\r")
+        self.assertEqual(t.wait(), 0)
+
+    def test_tab_completes_public_words_only(self):
+        t = self.terminal(24, 80)
+        for keys, expect in [
+            (b"internals-wordl\t drop 5 .\r", b" 5  ok\r\n"),
+            (b"ed-bu\t\r", b"Undefined word: ed-bu\r\n"),
+            (b"also internals\r", b" ok\r\n"),
+            (b"ed-bu\t drop 6 .\r", b" 6  ok\r\n"),
+        ]:
+            with self.subTest(keys=keys):
+                mark = len(t.output)
+                t.type(keys)
+                self.assertTrue(t.read_until(expect, since=mark), t.output[mark:])
+
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1])

@@ -12,6 +12,8 @@ T{ libc s" strlen" lib-sym 0<> -> true }T
 \ dlsym does on the C library itself (not on the default scope, where a
 \ sanitizer runtime puts its own dlopen and popen first), through the GNU hash
 \ table and through the SysV one.
+\ (The lookup is one of the kernel's internal words.)
+also internals
 T{ s" dlopen" libc-symbol  libc s" dlopen" lib-sym = -> true }T
 T{ s" dlsym" libc-symbol  libc s" dlsym" lib-sym = -> true }T
 \ realpath and popen have an older version first in the table.
@@ -24,6 +26,7 @@ T{ s" dlopen" sysv-symbol  libc s" dlopen" lib-sym = -> true }T
 T{ s" strtol" sysv-symbol  libc s" strtol" lib-sym = -> true }T
 T{ s" realpath" sysv-symbol  libc s" realpath" lib-sym = -> true }T
 T{ s" no_such_symbol_at_all" sysv-symbol -> 0 }T
+previous
 
 libc s" strlen" c-function c-strlen ( a -- n )
 T{ s" hello, world" >c-string c-strlen -> 12 }T

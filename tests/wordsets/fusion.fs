@@ -5,6 +5,9 @@
 \ "[ ]" between them (which ends every chance of fusing), checks the cells of
 \ FUSED-T's body up to its EXIT, and that both give RESULTS for INPUTS.
 s" tester.fr" included decimal
+\ The cells are named by the primitives they hold, which are internal words
+\ of the compiler: their word list is searched too.
+also internals
 
 variable fusion-errors
 2variable inputs  2variable results

@@ -59,7 +59,10 @@ T{ s\" e\xcc\x81" x-width -> 1 }T
 T{ s\" \xe2\x82" x-size -> 1 }T
 T{ s\" \xe2\x82\xac" drop 2 x-size -> 1 }T
 T{ s\" \xe2\x82\xac" drop 1 x-size -> 1 }T
+\ (The decoder is one of the kernel's internal words.)
+also internals
 T{ s\" \xe2\x82\xac" drop 2 xc-decode -> $E2 1 }T
+previous
 T{ s\" \x82\x82\x82\x82\x82" x\string- nip -> 4 }T
 T{ s\" a\xe2\x82" x\string- nip -> 2 }T
 T{ s\" \xc0\xaf" x-size -> 1 }T

@@ -10,6 +10,7 @@ namespace mkimage {
 void CrossCompiler::finish() {
     if (compiling_) throw CompileError("the source ends inside a definition");
     for (const std::string& name : redefinitions_) throw CompileError("REDEFINE " + name + " but no new definition of it");
+    relink_headers();
     for (WordList& wl : wordlists_) {
         if (wl.wid < 0) continue;
         if (wl.last_nt) image_.store(wl.wid + layout::wordlist_latest, offset(wl.last_nt));

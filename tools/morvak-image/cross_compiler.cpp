@@ -15,6 +15,7 @@ CrossCompiler::CrossCompiler(TargetImage& image) : image_(image) {
     add_defining_words();
     add_wordlist_words();
     add_directives();
+    add_visibility_words();
     add_image_words();
     add_stack_words();
     add_source_words();
@@ -45,6 +46,7 @@ void CrossCompiler::compile_file(const std::string& path) {
         throw CompileError(where + ": " + e.what());
     }
     if (compiling_) throw CompileError(path + ": file ends inside a definition");
+    if (public_current_) throw CompileError(path + ": file ends after INTERNAL without PUBLIC");
     reader_ = outer;
 }
 
@@ -150,7 +152,9 @@ std::int32_t CrossCompiler::header(const std::string& name, std::uint8_t flags) 
     if (name.size() > layout::name_max_length) throw CompileError("name longer than 31 characters: " + name);
     if (layout_constant(upper(name))) throw CompileError(name + " is a layout constant of the builder");
     WordList& wl = wordlists_[current_];
-    if (!wl.names.insert(upper(name)).second) permit_redefinition(name);
+    const bool taken = name_taken(upper(name));
+    wl.names.insert(upper(name));
+    if (taken) permit_redefinition(name);
     image_.align();
     const std::int32_t nt = image_.here();
     image_.comma(wl.last_nt ? offset(wl.last_nt) : plain(0));

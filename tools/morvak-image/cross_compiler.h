@@ -109,6 +109,7 @@ private:
     void add_defining_words();   // defining_words.cpp
     void add_wordlist_words();   // defining_words.cpp
     void add_directives();       // defining_words.cpp
+    void add_visibility_words(); // visibility_words.cpp
     void add_image_words();      // image_words.cpp
     void add_stack_words();      // image_words.cpp
     void add_source_words();     // image_words.cpp
@@ -119,6 +120,9 @@ private:
     // Helpers of the builtins.
     void define_alias(const std::string& name, Word w);
     void permit_redefinition(const std::string& name);
+    bool name_taken(const std::string& key) const;
+    std::size_t partner_list() const;
+    void relink_headers();
     std::optional<Value> xt_of(const std::string& key) const;
     void store_into_body(const char* what, Kind kind, const char* kind_name);
     void does();
@@ -134,6 +138,10 @@ private:
     std::unordered_map<std::string, std::size_t> by_name_;  // upper-case name -> newest word
     std::vector<WordList> wordlists_;
     std::size_t current_ = 0;
+    // The word list of the internal definitions (0: none declared yet), and
+    // the list that was current before INTERNAL, to which PUBLIC returns.
+    std::size_t internal_ = 0;
+    std::optional<std::size_t> public_current_;
     Word pending_;            // the colon definition being compiled (revealed by ;)
     bool have_pending_ = false;
     bool anonymous_ = false;  // compiling does-code after an interpreted DOES>

@@ -161,7 +161,7 @@ void CrossCompiler::add_wordlist_words() {
             }
         throw CompileError("no hashed word list " + name);
     });
-    builtin("PRIMITIVE-HEADERS", State::interpret, "( -- ) an alias header (lower-case name) for every primitive", [this] {
+    builtin("PRIMITIVE-HEADERS", State::interpret, "( -- ) an alias header (lower-case name) for every primitive; those in parentheses internal", [this] {
         for (int i = 0; i < vm::primitive_info_count; ++i) {
             const auto& p = vm::primitive_infos[i];
             if (p.number < vm::first_primitive) continue;
@@ -169,7 +169,13 @@ void CrossCompiler::add_wordlist_words() {
             w.xt = token(token_of(p.number));
             std::string name = p.name;
             for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            // A name in parentheses is a part of compiled code (the run-time
+            // words of the control structures, the fused instructions): it
+            // goes into the internal word list once there is one.
+            const std::size_t list = current_;
+            if (internal_ && name.front() == '(') current_ = internal_;
             define_alias(name, w);
+            current_ = list;
         }
     });
     // The words named on the rest of the line already exist in the current
@@ -181,7 +187,7 @@ void CrossCompiler::add_wordlist_words() {
         if (!(names >> name)) throw CompileError("missing name after REDEFINE");
         do {
             const std::string key = upper(name);
-            if (!wordlists_[current_].names.count(key)) throw CompileError("REDEFINE " + name + ": no such word to replace");
+            if (!name_taken(key)) throw CompileError("REDEFINE " + name + ": no such word to replace");
             redefinitions_.insert(key);
         } while (names >> name);
     });
