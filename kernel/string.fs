@@ -1,21 +1,11 @@
 \ The string words beyond the primitives (-TRAILING /STRING CMOVE CMOVE>
-\ COMPARE are primitives already), and text substitution.
+\ COMPARE SEARCH are primitives already), and text substitution.
 
 : blank ( c-addr u -- ) bl fill ;
 
 \ Case of the ASCII letters; every other character stays as it is.
 synonym toupper to-upper
 : tolower ( char -- char' ) dup [char] A [char] Z 1+ within if 32 or then ;
-
-\ SEARCH compares the pattern with every position that leaves room for it.
-: search ( c-addr1 u1 c-addr2 u2 -- c-addr3 u3 flag )
-  dup 0= if 2drop true exit then
-  2>r 2dup
-  begin dup r@ < 0= while
-    over r@ 2r@ drop -text 0= if 2swap 2drop 2r> 2drop true exit then
-    1 /string
-  repeat
-  2drop 2r> 2drop false ;
 
 : sliteral ( c-addr u -- ) (sliteral) ; immediate compile-only
 

@@ -1,5 +1,7 @@
 #include "vm/string_ops.h"
 
+#include <string.h>  // memmem
+
 #include "host/memcmp.h"
 #include "vm/dictionary_layout.h"
 
@@ -20,6 +22,12 @@ Cell compare(const Byte* s1, UCell u1, const Byte* s2, UCell u2) {
     Cell r = host::morvak_memcmp(s1, s2, u1 < u2 ? u1 : u2);
     if (r == 0) r = static_cast<Cell>(u1 - u2);
     return (r > 0) - (r < 0);
+}
+
+const Byte* find_text(const Byte* text, UCell n, const Byte* pattern, UCell m) {
+    if (m == 0) return text;
+    if (m > n) return nullptr;
+    return static_cast<const Byte*>(memmem(text, n, pattern, m));
 }
 
 UCell trailing_length(const Byte* s, UCell n) {

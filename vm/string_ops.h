@@ -12,6 +12,9 @@ void cmove_up(const Byte* from, Byte* to, UCell n);  // highest address first
 
 // -1, 0 or 1; a proper prefix compares less than the longer string.
 Cell compare(const Byte* s1, UCell u1, const Byte* s2, UCell u2);
+// The first place where the m bytes of pattern occur in the n bytes of text, or
+// null; an empty pattern occurs at the start.
+const Byte* find_text(const Byte* text, UCell n, const Byte* pattern, UCell m);
 // The length of s without its trailing spaces (only byte 32 is trimmed).
 UCell trailing_length(const Byte* s, UCell n);
 

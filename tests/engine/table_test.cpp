@@ -42,7 +42,9 @@ TEST(Table, LayoutOfTheTable) {
     EXPECT_EQ(symbols, vm::primitive_table());
     EXPECT_EQ(page_offset(symbols), 0);
     // The code addresses that the double-indirect entries point at start a page too.
-    if (MORVAK_DITC) EXPECT_EQ(page_offset(vm::to_ptr(symbols[vm::first_primitive]) - vm::first_primitive), 0);
+    if (MORVAK_DITC) {
+        EXPECT_EQ(page_offset(vm::to_ptr(symbols[vm::first_primitive]) - vm::first_primitive), 0);
+    }
     expect_table_follows_the_list(symbols);
     EXPECT_EQ(symbols[7], 0);
     EXPECT_EQ(symbols[vm::table_entries - 1], 0);

@@ -41,6 +41,14 @@ T{ s" hello" s" hello!" search nip nip -> false }T
 : $aaab s" aaab" ;  : $abc s" abc" ;
 T{ $aaab s" ab" search s" ab" s=? -> true true }T
 T{ $abc s" c" search s" c" s=? -> true true }T
+T{ $abc $abc search s" abc" s=? -> true true }T
+T{ s" " s" " search nip nip -> true }T
+T{ s" " s" a" search nip nip -> false }T
+T{ s" abababac" s" abac" search s" abac" s=? -> true true }T
+T{ s" xabyab" s" ab" search rot drop -> 5 true }T
+T{ s\" \xff\x80a\x80b" s\" \x80b" search s\" \x80b" s=? -> true true }T
+T{ s" abcab" drop 4 s" ab" search rot drop -> 4 true }T
+T{ s" abcab" drop 4 s" cab" search rot drop -> 4 false }T
 
 : sl1 [ s" compiled text" ] sliteral ;
 T{ sl1 s" compiled text" s= -> true }T
