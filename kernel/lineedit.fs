@@ -132,8 +132,8 @@ variable #line-before-search
   #search @ if 1 find-from else search-at 0! search-failed off show-search then ;
 
 \ --- TAB completion ---
-\ TAB completes the word before the cursor with a name, in the first word
-\ list of the search order, that begins with it; TAB again replaces it by
+\ TAB completes the word before the cursor with a name that the search
+\ order finds and that begins with it; TAB again replaces it by
 \ the next such name.
 2variable completing
 variable complete-found
@@ -148,7 +148,7 @@ variable last-was-tab
   complete-found ! false ;
 : find-completion ( n -- nt | 0 )
   complete-skip ! complete-found 0!
-  ['] (complete?) context @ traverse-wordlist complete-found @ ;
+  ['] (complete?) traverse-order complete-found @ ;
 : word-start ( -- n ) ed-pos @ begin dup while ed-buf @ over + 1- c@ bl <> while 1- repeat then ;
 : ed-complete ( -- )
   last-was-tab @ if

@@ -29,6 +29,26 @@
   repeat 2drop ;
 
 internal
+\ Runs xt ( nt -- flag ) on each name that the search order finds, first word
+\ list first, until xt gives false: a word list that comes twice in the order
+\ is gone through once, and a definition that a newer one or an earlier word
+\ list hides is left out. (xt itself must not use TRAVERSE-ORDER.)
+variable order-xt
+variable order-going
+: (order-name) ( nt -- flag )
+  dup dup name>string find-name = if order-xt @ execute else drop true then
+  dup order-going ! ;
+: listed-before? ( i -- flag )
+  dup context swap cells + @ swap 0 ?do
+    dup context i cells + @ = if drop true unloop exit then
+  loop drop false ;
+: traverse-order ( xt -- )
+  order-xt !  order-going on
+  #order @ 0 ?do
+    i listed-before? 0= if ['] (order-name) context i cells + @ traverse-wordlist then
+    order-going @ 0= if leave then
+  loop ;
+
 variable out-column
 
 \ The name of an execution token, searched in every word list.

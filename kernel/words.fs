@@ -37,7 +37,6 @@ variable list-stopped    \ q at "--more--"
 \ A header is shown only where its name finds it: not an older definition
 \ that a newer one of the same name hides.
 : visible-in? ( nt wid -- flag ) over name>string rot search-nt = ;
-: visible? ( nt -- flag ) dup name>string find-name = ;
 
 variable listed-wid
 : (.word) ( nt -- flag )
@@ -52,14 +51,8 @@ variable listed-wid
   repeat 2drop 2drop false ;
 2variable apropos-text
 : (apropos) ( nt -- flag )
-  dup name>string apropos-text 2@ contains-nocase? if
-    dup visible? if name>string list-name else drop then
-  else drop then  list-stopped @ 0= ;
-\ A word list that comes twice in the search order is listed once.
-: listed-before? ( i -- flag )
-  dup context swap cells + @ swap 0 ?do
-    dup context i cells + @ = if drop true unloop exit then
-  loop drop false ;
+  name>string 2dup apropos-text 2@ contains-nocase? if list-name else 2drop then
+  list-stopped @ 0= ;
 public
 
 : words ( -- )
@@ -67,9 +60,4 @@ public
     context @ listed-wid !  ['] (.word) context @ traverse-wordlist
   then list-end ;
 : apropos ( "text" -- )
-  parse-name apropos-text 2!  list-start
-  #order @ 0 ?do
-    i listed-before? 0= list-stopped @ 0= and if
-      ['] (apropos) context i cells + @ traverse-wordlist
-    then
-  loop list-end ;
+  parse-name apropos-text 2!  list-start  ['] (apropos) traverse-order  list-end ;

@@ -762,6 +762,9 @@ class WordLists(unittest.TestCase):
             (b"ed-bu\t\r", b"Undefined word: ed-bu\r\n"),
             (b"also internals\r", b" ok\r\n"),
             (b"ed-bu\t drop 6 .\r", b" 6  ok\r\n"),
+            # The whole search order: a vocabulary's words and FORTH's behind it.
+            (b"only forth vocabulary zzv zzv definitions : zzvword 3 ;\r", b" ok\r\n"),
+            (b"zzvw\t . 1 2 2dro\t .s\r", b" 3 <0>  ok\r\n"),
         ]:
             with self.subTest(keys=keys):
                 mark = len(t.output)
