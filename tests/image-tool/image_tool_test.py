@@ -162,21 +162,21 @@ class ImageTool(unittest.TestCase):
                 self.assertIn(message, result.stderr)
 
     def test_internal_definitions_go_into_a_word_list_of_their_own(self):
-        # The boot code checks the headers: status 0 when the internal list
-        # holds c (moved there) and b, the first list boot and a, linked to
-        # the internal one; else the number of the check that failed.
+        # The boot code checks the headers, newest first: the internal list
+        # holds c (moved there, not the newer c of another list) and b; the
+        # first list boot nth check other a ... (c unlinked from it), and it
+        # links to the internal one. Status 0, else the failing check's number.
         source = self.path("internal.fs")
         with open(source, "w") as f:
             f.write(
                 "4 hashed-wordlist pub\n4 internal-wordlist priv\n"
-                ": a 1 ;\ninternal\n: b 2 ;\npublic\n: c 3 ;\ninternal-names c\n"
-                ": first-char ( wid -- char ) wordlist-latest + @ name-chars + c@ ;\n"
+                ": a 1 ;\ninternal\n: b 2 ;\npublic\n: c 3 ;\n"
+                "4 hashed-wordlist other\nbuild-current other\n: c 4 ;\nbuild-current pub\ninternal-names c\n"
                 ": check ( flag n -- ) swap if drop else halt then ;\n"
-                ": boot  priv first-char [char] c = 1 check\n"
-                "  priv wordlist-latest + @ name-link + @ name-chars + c@ [char] b = 2 check\n"
-                "  pub first-char [char] b = 3 check\n"
-                "  pub wordlist-latest + @ name-link + @ name-link + @ name-link + @ name-chars + c@ [char] a = 4 check\n"
-                "  pub wordlist-link + @ priv = 5 check  b c + 5 = 6 check  0 halt ;\n"
+                ": nth ( wid n -- char ) swap wordlist-latest + @ swap 0 ?do name-link + @ loop name-chars + c@ ;\n"
+                ": boot  priv 0 nth [char] c = 1 check  priv 1 nth [char] b = 2 check\n"
+                "  pub 0 nth [char] b = 3 check  pub 3 nth [char] o = 4 check  pub 4 nth [char] a = 5 check\n"
+                "  pub wordlist-link + @ priv = 6 check  0 halt ;\n"
                 "boot-entry boot\n")
         subprocess.run([TOOL, "build", source, "-o", self.path("internal.fi")], check=True, capture_output=True)
         self.assertEqual(run(self.path("internal.fi")), 0)
@@ -194,6 +194,8 @@ class ImageTool(unittest.TestCase):
             (lists + "internal\n: x ;\npublic\n: x ;\n", "x is defined already"),
             (lists + ": x ;\ninternal\n: x ;\npublic\n", "x is defined already"),
             (lists + "internal-names nosuch\n", "INTERNAL-NAMES nosuch: not in the current word list"),
+            (lists + "4 hashed-wordlist other\nbuild-current other\n: y ;\nbuild-current pub\ninternal-names y\n",
+             "INTERNAL-NAMES y: not in the current word list"),
         ]
         source = self.path("src.fs")
         for text, message in cases:

@@ -39,11 +39,18 @@ void CrossCompiler::add_visibility_words() {
         WordList& from = wordlists_[current_];
         WordList& to = wordlists_[internal_];
         do {
-            const Word* w = find(upper(name));
-            if (!w || !from.names.erase(upper(name))) throw CompileError("INTERNAL-NAMES " + name + ": not in the current word list");
-            from.nts.erase(std::remove(from.nts.begin(), from.nts.end(), w->nt), from.nts.end());
-            to.nts.insert(std::upper_bound(to.nts.begin(), to.nts.end(), w->nt), w->nt);
-            to.names.insert(upper(name));
+            // The newest word of that name in the current list: a newer one
+            // in another list may be what the name finds.
+            const std::string key = upper(name);
+            auto at = from.nts.end();
+            for (auto w = words_.rbegin(); w != words_.rend() && at == from.nts.end(); ++w)
+                if (upper(w->name) == key) at = std::find(from.nts.begin(), from.nts.end(), w->nt);
+            if (at == from.nts.end()) throw CompileError("INTERNAL-NAMES " + name + ": not in the current word list");
+            const std::int32_t nt = *at;
+            from.nts.erase(at);
+            from.names.erase(key);
+            to.nts.insert(std::upper_bound(to.nts.begin(), to.nts.end(), nt), nt);
+            to.names.insert(key);
         } while (names >> name);
     });
 }
