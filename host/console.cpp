@@ -11,6 +11,7 @@
 
 #include "host/safe_points.h"
 #include "host/services.h"
+#include "host/signals.h"
 
 namespace host {
 
@@ -50,23 +51,50 @@ void enter_key_mode(cc_t vmin) {
 // read window in these two public fields of FILE.
 bool stdin_buffered() { return stdin->_IO_read_ptr < stdin->_IO_read_end; }
 
-// One byte from stdin; the end of the input and a failed read give EOF, a read
-// cut short by a signal is tried again. A signal to be thrown ends the wait
-// (the byte is then never used).
-int next_byte() {
-    for (;;) {
-        if (!stdin_buffered() && !wait_unless_signalled(STDIN_FILENO, nullptr)) return EOF;
-        int c = std::getc(stdin);
-        if (c != EOF || !std::ferror(stdin) || errno != EINTR) return c;
-        std::clearerr(stdin);
-    }
-}
-
 bool descriptor_ready() {
     struct pollfd p = {STDIN_FILENO, POLLIN, 0};
     // Any event counts: a hang-up or an error also means a read will not block.
     return ::poll(&p, 1, 0) > 0 && p.revents != 0;
 }
+
+// A stop or resize that no editing call has been told of yet, as its key code;
+// 0 when there is none. A continue stands for both: the whole line is drawn.
+sig_atomic_t continues_told = 0, resizes_told = 0;
+vm::Cell untold_change() {
+    if (times_continued != continues_told) {
+        continues_told = times_continued;
+        resizes_told = times_resized;
+        return continued_key;
+    }
+    if (times_resized != resizes_told) {
+        resizes_told = times_resized;
+        return resized_key;
+    }
+    return 0;
+}
+
+// One byte from stdin; the end of the input and a failed read give
+// end_of_input_key, a read cut short by a signal is tried again. A signal to be
+// thrown ends the wait (the key is then never used); one that throws nothing (a
+// resize, a continue) lets the wait go on, or ends an editing call's wait with
+// its code.
+vm::Cell next_key(bool editing) {
+    for (;;) {
+        if (editing)
+            if (vm::Cell change = untold_change()) return change;
+        if (!stdin_buffered()) {
+            if (!wait_unless_signalled(STDIN_FILENO, nullptr)) return end_of_input_key;
+            // Woken by a signal but with nothing to read: a read would block
+            // until a key came, with an interrupt only noted meanwhile.
+            if (!descriptor_ready()) continue;
+        }
+        int c = std::getc(stdin);
+        if (c != EOF) return c;
+        if (!std::ferror(stdin) || errno != EINTR) return end_of_input_key;
+        std::clearerr(stdin);
+    }
+}
+
 
 }  // namespace
 
@@ -100,20 +128,18 @@ void resume_terminal() {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &key_mode);
 }
 
-vm::Cell console_key() {
+vm::Cell console_key(KeyCall call) {
     std::fflush(stdout);
-    int c;
-    if (stdin_buffered() || !::isatty(STDIN_FILENO)) {
-        c = next_byte();
-    } else {
-        // A terminal has no lasting end of input: a Ctrl-D that ended an earlier
-        // line read must not end every later keystroke.
-        std::clearerr(stdin);
-        enter_key_mode(1);
-        c = next_byte();
-        restore_terminal();
-    }
-    return c == EOF ? end_of_input_key : c;
+    if (!::isatty(STDIN_FILENO)) return next_key(false);
+    const bool changes = call == KeyCall::editing_with_changes;
+    if (stdin_buffered()) return next_key(changes);
+    // A terminal has no lasting end of input: a Ctrl-D that ended an earlier
+    // line read must not end every later keystroke.
+    std::clearerr(stdin);
+    enter_key_mode(1);
+    vm::Cell c = next_key(changes);
+    if (call == KeyCall::plain) restore_terminal();
+    return c;
 }
 
 bool console_key_ready() {

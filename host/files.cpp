@@ -59,10 +59,12 @@ Opened open_file(const char* name, UCell len, Cell fam) {
 }
 
 Opened create_file(const char* name, UCell len, Cell fam) {
+    const mode_t mode = (fam & fam_owner_only) ? 0600 : 0666;
+    fam &= ~fam_owner_only;
     if (!valid_fam(fam)) return {0, errno_ior(EINVAL)};
     const char* path = tilde_cstr(name, len, 1);
     if (path == nullptr) return {0, errno_ior()};
-    int fd = ::open(path, ufileattr[fam] | O_CREAT | O_TRUNC, 0666);
+    int fd = ::open(path, ufileattr[fam] | O_CREAT | O_TRUNC, mode);
     if (fd == -1) return {0, errno_ior()};
     std::FILE* f = ::fdopen(fd, fileattr[fam]);
     if (f == nullptr) {

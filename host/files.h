@@ -26,6 +26,10 @@ extern const char* const fileattr[6];
 extern const int ufileattr[6];
 // True for the fams 0 to 5; any other value opens nothing.
 inline bool valid_fam(vm::Cell fam) { return static_cast<vm::UCell>(fam) <= 5; }
+// Added to the fam of CREATE-FILE: a file that does not exist yet is made for
+// its owner alone (mode 0600), for files that may hold secrets, such as the
+// prompt's history.
+constexpr vm::Cell fam_owner_only = 8;
 
 // A fileid or dirid with its ior; the id is 0 whenever the ior is not.
 struct Opened {

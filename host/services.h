@@ -22,8 +22,20 @@ void resume_terminal();
 // not a terminal. At the end of the input (or when reading fails) the result is 4,
 // the code a terminal sends for Ctrl-D, so the end looks the same on a pipe as on
 // the keyboard.
-vm::Cell console_key();
+//
+// The line editor's calls (x non-zero) leave the terminal in the keyboard mode,
+// so that keys typed while it draws the line are neither echoed nor taken as
+// line-editing keys by the terminal; the next call of CONSOLE-KEY? or of
+// CONSOLE-KEY with x = 0, or the end of the process, puts the mode back. With
+// x = 2 the wait also ends when the process was continued after a stop (Ctrl-Z,
+// then fg) or the terminal was resized since such a call last returned: the
+// result is then continued_key or resized_key, and the editor draws its line
+// again. KEY (x = 0) never sees them.
+enum class KeyCall { plain = 0, editing = 1, editing_with_changes = 2 };
+vm::Cell console_key(KeyCall call);
 constexpr vm::Cell end_of_input_key = 4;
+constexpr vm::Cell continued_key = -1;
+constexpr vm::Cell resized_key = -2;
 // CONSOLE-KEY?: flushes stdout and tells, without waiting, whether CONSOLE-KEY
 // would return at once (also true at the end of the input, where it gives 4).
 bool console_key_ready();

@@ -18,6 +18,7 @@ namespace host {
 
 vm::Cell rows = 25, cols = 80;
 volatile vm::Cell signal_detail = 0;
+volatile sig_atomic_t times_continued = 0, times_resized = 0;
 vm::Cell* return_stack_low = nullptr;
 vm::Cell* return_stack_high = nullptr;
 volatile sig_atomic_t same_faults_in_a_row = 0;
@@ -187,6 +188,7 @@ void stop_handler(int sig) {
 // Continued (after Ctrl-Z or SIGSTOP): a keyboard wait gets its mode back.
 void continue_handler(int) {
     int saved_errno = errno;
+    times_continued = times_continued + 1;
     resume_terminal();
     errno = saved_errno;
 }
@@ -203,6 +205,11 @@ void terminal_resized(int) {
         if (cols_from_terminal && size.ws_col > 0) cols = size.ws_col;
     }
     errno = saved_errno;
+}
+
+void resize_handler(int sig) {
+    times_resized = times_resized + 1;
+    terminal_resized(sig);
 }
 
 // A write beyond the file-size limit fails with EFBIG, which WRITE-FILE
@@ -281,7 +288,7 @@ void install_signal_handlers(const SignalSetup& setup) {
     install(SIGTSTP, stop_handler, SA_RESTART);
     install(SIGCONT, continue_handler, SA_RESTART);
     install(SIGXFSZ, file_size_exceeded, SA_RESTART);
-    install(SIGWINCH, terminal_resized, SA_RESTART);
+    install(SIGWINCH, resize_handler, SA_RESTART);
 }
 
 void end_throws() {

@@ -35,6 +35,10 @@ struct SignalSetup {
     const char* program_name;
 };
 
+// How often the process was continued (SIGCONT) and the terminal resized
+// (SIGWINCH): CONSOLE-KEY tells the line editor when either changed.
+extern volatile sig_atomic_t times_continued, times_resized;
+
 // Sets rows and cols from LINES and COLUMNS (0 or unreadable: 25 and 80); one
 // that is not set comes from the terminal when the standard output is one,
 // and follows its resizing (install_signal_handlers).

@@ -69,7 +69,7 @@ internal
 : csi ( -- ) 27 emit [char] [ emit ;
 public
 : at-xy ( column row -- ) csi 1+ (.) type [char] ; emit 1+ (.) type [char] H emit ;
-: page ( -- ) csi ." 2J" csi ." H" ;
+: page ( -- ) csi ." 2J" csi ." H" 0 output-column! ;
 
 : begin-structure ( "name" -- struct-sys 0 ) create here 0 0 , does> @ ;
 : end-structure ( struct-sys n -- ) swap ! ;

@@ -27,15 +27,19 @@ create history-file-name 256 allot
   history-file-name place  s" /.morvak_history" history-file-name +place
   history-file-name count true ;
 
+\ Lines typed at the prompt may hold secrets: a new history file is made
+\ for its owner alone (the host's owner-only bit of CREATE-FILE, mode 0600).
+: create-private ( c-addr u fam -- fileid ior ) 8 or create-file ;
+
 \ Writes the remembered lines, oldest first, over the file.
 variable history-fileid
 : rewrite-history ( -- )
-  history-file 0= if exit then  w/o create-file if drop exit then history-fileid !
+  history-file 0= if exit then  w/o create-private if drop exit then history-fileid !
   1 #remembered ?do i history-line history-fileid @ write-line drop -1 +loop
   history-fileid @ close-file drop ;
 : open-history-for-append ( -- fileid true | false )
   history-file 0= if false exit then
-  2dup r/w open-file if drop w/o create-file if drop false exit then true exit then
+  2dup r/w open-file if drop w/o create-private if drop false exit then true exit then
   nip nip true ;
 : append-history ( c-addr u -- )
   open-history-for-append 0= if 2drop exit then >r

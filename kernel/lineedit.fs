@@ -15,21 +15,30 @@ variable ed-pos
 : ed-after ( -- c-addr u ) ed-text ed-pos @ /string ;
 
 \ --- Display ---
-\ The column where the line starts is known at the prompt (0): the line is
-\ drawn over as many rows as it needs and redrawn from its first row. A
-\ program's ACCEPT may start anywhere after the program's own prompt (-1,
-\ unknown): the line is redrawn by moves relative to the cursor, in its row.
+\ The column where the line starts is known at the prompt (0) and, for
+\ ACCEPT, from what the program wrote on the row before it (output.fs): the
+\ line is drawn over as many rows as it needs and redrawn from its first row,
+\ by moves relative to the cursor, so that the program's prompt stays. Where
+\ the column is unknown (-1) the line is redrawn in the cursor's row.
 variable ed-start
 variable prompt-line  \ set by the prompt for the line it reads
 variable ed-at        \ the terminal's cursor: columns from the start of the first row
 2variable ed-prefix   \ shown in front of the line (the history search)
+create ed-lead /output-tail allot   \ what the program wrote before the line, on its row
+variable #ed-lead
 
 : columns ( -- u ) terminal-size nip 1 max ;
 : csi-n ( n char -- ) swap csi (.) type emit ;
 : ed-up ( n -- ) ?dup if [char] A csi-n then ;
+: ed-down ( n -- ) ?dup if [char] B csi-n then ;
 : ed-right ( n -- ) ?dup if [char] C csi-n then ;
 : ed-left ( n -- ) ?dup if [char] D csi-n then ;
-: ed-column ( n -- ) 13 emit ed-right ;
+\ From one place of the line's rows to another (columns from the start of
+\ the first row), at the width the terminal has now.
+: ed-move ( from to -- )
+  swap columns /mod rot columns /mod   ( from-col from-row to-col to-row )
+  rot - dup 0< if negate ed-up else ed-down then
+  - dup 0< if negate ed-right else ed-left then ;
 : ed-origin ( -- n ) ed-start @ 0 max ed-prefix 2@ x-width + ;
 : cursor-column ( -- n ) ed-origin ed-before x-width + ;
 : end-column ( -- n ) ed-origin ed-text x-width + ;
@@ -40,15 +49,47 @@ variable ed-at        \ the terminal's cursor: columns from the start of the fir
 \ The terminal may have been resized since the last drawing: its rows are
 \ counted with the width it has now, as a terminal that rewraps them does.
 : redraw-rows ( -- )
-  ed-at @ columns / ed-up  ed-start @ ed-column  csi [char] J emit
+  ed-at @ ed-start @ ed-move  csi [char] J emit
   ed-prefix 2@ type  ed-text type
-  end-column dup ?next-row columns /        ( end-row )
-  cursor-column dup ed-at !  columns /mod   ( end-row col row )
-  rot swap - ed-up ed-column ;
+  end-column dup ?next-row  cursor-column dup ed-at !  ed-move ;
 : redraw-inline ( -- )
   ed-at @ ed-left  ed-prefix 2@ type  ed-text type  csi [char] K emit
   end-column cursor-column dup ed-at ! - ed-left ;
 : ed-redraw ( -- ) ed-start @ 0< if redraw-inline else redraw-rows then ;
+\ After a stop the screen was the shell's, and after fg the cursor is on a
+\ row of its own: the line is drawn there once more, after the program's
+\ prompt, as a whole.
+: redraw-anew ( -- )
+  13 emit  ed-start @ 0< if ed-at 0! redraw-inline exit then
+  csi [char] J emit  ed-lead #ed-lead @ type  ed-start @ ed-at !  redraw-rows ;
+
+\ Where the line starts. After the program's own prompt: the columns that
+\ the output after the last line end takes (escape sequences, such as
+\ colours, take none), and that output is kept to be drawn again.
+: line-end? ( char -- flag ) dup 10 = swap 13 = or ;
+: output-row ( -- c-addr u column )   \ the column the row's text starts in, or -1
+  #output-tail @ begin dup while output-tail over + 1- c@ line-end? 0= while 1- repeat then
+  dup >r output-tail + #output-tail @ r@ -  r> if 0 else output-tail-column @ then ;
+: past-escape ( c-addr u -- c-addr' u' )   \ at an ESC
+  1 /string  dup 0= if exit then  over c@ [char] [ <> if exit then  1 /string
+  begin dup while over c@ $40 $7F within 0= while 1 /string repeat 1 /string then ;
+: shown-width ( c-addr u -- n )
+  0 >r begin dup while
+    2dup 27 scan 2swap 2 pick - x-width r> + >r
+    dup if past-escape then
+  repeat 2drop r> ;
+: lead-column ( -- n )
+  output-row >r  dup #ed-lead !  ed-lead swap move
+  r> dup 0< if exit then  ed-lead #ed-lead @ shown-width + ;
+\ A prompt that fills its last row leaves the cursor in the last column:
+\ the line starts on the next row.
+: start-line ( -- )
+  prompt-line @ if #ed-lead 0! 0 else lead-column then  prompt-line off
+  dup 0> if columns mod dup 0= if 13 emit 10 emit #ed-lead 0! then then
+  dup ed-start !  0 max ed-at ! ;
+\ Where the cursor is after the line and the blank that ends it.
+: end-line ( -- )
+  ed-start @ 0< if -1 else end-column 1+ columns mod then output-column! ;
 
 \ --- Editing ---
 : ed-room? ( u -- flag ) ed-len @ + ed-max @ u> 0= ;
@@ -86,7 +127,7 @@ variable ed-at        \ the terminal's cursor: columns from the start of the fir
   begin blank-after? while 1 ed-pos +! repeat
   begin word-after? while 1 ed-pos +! repeat ;
 : ed-kill-word ( -- ) ed-pos @ ed-word-back ed-pos @ - ed-remove ;
-: ed-clear-screen ( -- ) page  ed-start 0!  ed-at 0! ;
+: ed-clear-screen ( -- ) page  ed-start 0!  ed-at 0!  #ed-lead 0! ;
 
 \ --- History ---
 variable history-at      \ while browsing: how many lines back
@@ -170,11 +211,20 @@ variable last-was-tab
 \ character (the cursor keys, and Home, End, Delete as ESC [ n ~), ESC O and
 \ a character (the cursor keys of a terminal in application mode), and
 \ ESC and a letter for Alt.
+\ The terminal stays in the keyboard mode from the first key of the line to
+\ its end (the console's editing calls), so that keys typed while the line is
+\ drawn are neither echoed by the terminal nor edited by it. EDIT-KEY also
+\ says that the process was continued after a stop (-1) or the terminal
+\ resized (-2); KEY? at the end puts the terminal's mode back.
+: ed-byte ( -- char ) 1 console-key ;
+: edit-key ( -- char | -1 | -2 ) 2 console-key ;
+: leave-key-mode ( -- ) key? drop ;
+
 variable csi-number    \ the first number of the sequence
 variable csi-more      \ a second number came: a modifier, such as Ctrl
 : csi-final ( -- char )
   csi-number 0!  csi-more off
-  begin key dup [char] 0 [char] 9 1+ within over [char] ; = or while
+  begin ed-byte dup [char] 0 [char] 9 1+ within over [char] ; = or while
     dup [char] ; = if drop csi-more on else
       csi-more @ if drop else [char] 0 - csi-number @ 10 * + csi-number ! then
     then
@@ -202,9 +252,9 @@ variable csi-more      \ a second number came: a modifier, such as Ctrl
     127 of ed-kill-word endof          8 of ed-kill-word endof
   endcase ;
 : ed-escape ( -- )
-  key case
+  ed-byte case
     [char] [ of csi-final dup [char] ~ = if drop csi-number @ tilde-key else cursor-key then endof
-    [char] O of csi-more off key cursor-key endof
+    [char] O of csi-more off ed-byte cursor-key endof
     dup alt-key
   endcase ;
 
@@ -217,7 +267,7 @@ create char-bytes 4 allot
 : char-rest ( char -- c-addr u true | false )
   dup char-bytes c!  dup $80 u< if drop char-bytes 1 true exit then
   lead-size dup 1 = if drop false exit then
-  dup 1 ?do key dup char-bytes i + c! continuation? 0= if drop false unloop exit then loop
+  dup 1 ?do ed-byte dup char-bytes i + c! continuation? 0= if drop false unloop exit then loop
   char-bytes swap true ;
 
 \ Typing at the end of the line just echoes. A full line takes no more:
@@ -266,18 +316,24 @@ create char-bytes 4 allot
     dup bl < if end-search dup ed-key else dup char-rest if search-more then then
   endcase ;
 
-\ Reads a line on the terminal; false at Ctrl-D on an empty line.
-: edit-line ( c-addr u1 -- u2 flag )
-  ed-max ! ed-buf !  ed-len 0! ed-pos 0! ed-at 0! history-at 0! ed-state 0!
-  prompt-line @ if 0 else -1 then ed-start !  prompt-line off
-  end-search  load-history
+: ed-event ( -1 | -2 -- ) -1 = if redraw-anew else ed-redraw then ;
+: edit-keys ( -- )
   begin
-    ed-quiet off  key dup >r  searching @ if search-key else ed-key then
-    r> 9 = last-was-tab !
+    ed-quiet off  edit-key dup 0< if ed-event ed-quiet on else
+      dup >r  searching @ if search-key else ed-key then
+      r> 9 = last-was-tab !
+    then
     ed-state @ 0= while
     ed-quiet @ 0= if ed-redraw then
-  repeat
+  repeat ;
+
+\ Reads a line on the terminal; false at Ctrl-D on an empty line. An
+\ interrupt leaves it with the terminal in its own mode again.
+: edit-line ( c-addr u1 -- u2 flag )
+  ed-max ! ed-buf !  ed-len 0! ed-pos 0! history-at 0! ed-state 0!
+  start-line  end-search  load-history
+  ['] edit-keys catch  leave-key-mode  throw
   ed-state @ 2 = if cr 0 false exit then
-  ed-pos @ ed-len @ <> if ed-end ed-redraw then space
+  ed-pos @ ed-len @ <> if ed-end ed-redraw then space  end-line
   ed-text 2dup remember-line nip true ;
 public

@@ -1,16 +1,35 @@
 \ Character output and number formatting.
 
+\ The last bytes written to the standard streams, and the column the terminal's
+\ cursor was in before them (-1 once it is unknown): the line editor starts a
+\ line that ACCEPT reads after the program's own prompt on that row.
+128 constant /output-tail
+create output-tail /output-tail allot
+variable #output-tail
+variable output-tail-column
+: keep-output ( c-addr u -- )
+  dup /output-tail u> if dup /output-tail - /string then
+  dup #output-tail @ + /output-tail - dup 0> if   ( c-addr u excess )
+    dup negate #output-tail +!  output-tail + output-tail #output-tail @ move
+    -1 output-tail-column !
+  else drop then
+  output-tail #output-tail @ + swap dup #output-tail +! move ;
+create output-char 1 allot
+: keep-char ( char -- ) output-char c! output-char 1 keep-output ;
+\ The cursor is in column u, after nothing kept.
+: output-column! ( u -- ) output-tail-column ! #output-tail 0! ;
+
 \ Output that cannot be written is an exception (its ior), not lost silently.
-: type ( c-addr u -- ) stdout write-file early-throw ;
-: emit ( char -- ) stdout putc early-throw ;
+: type ( c-addr u -- ) 2dup stdout write-file early-throw keep-output ;
+: emit ( char -- ) dup stdout putc early-throw keep-char ;
 : cr ( -- ) 10 emit ;
 : space ( -- ) bl emit ;
 : spaces ( n -- ) begin dup 0> while space 1- repeat drop ;
 
 internal
 \ Messages go to the error stream, after what the program wrote so far.
-: etype ( c-addr u -- ) stdout flush-file drop  stderr write-file drop ;
-: eemit ( char -- ) stdout flush-file drop  stderr putc drop ;
+: etype ( c-addr u -- ) 2dup stdout flush-file drop  stderr write-file drop keep-output ;
+: eemit ( char -- ) dup stdout flush-file drop  stderr putc drop keep-char ;
 : ecr ( -- ) 10 eemit ;
 
 public

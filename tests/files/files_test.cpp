@@ -117,6 +117,23 @@ TEST(CreateFile, MakesNewFilesAndTruncatesOldOnes) {
     EXPECT_EQ(r("CREATE-FILE", {addr(nowhere), Cell(nowhere.size()), 4}), (std::vector<Cell>{0, ior_of(ENOENT)}));
 }
 
+TEST(CreateFile, OwnerOnlyBitMakesAFileForItsOwnerAlone) {
+    TempDir scratch;
+    Machine r;
+    std::string fresh = scratch.file("private");
+    mode_t mask = ::umask(0);  // nothing of 0666 would be taken away
+    Cell fid = open_as(r, "CREATE-FILE", fresh, 8 | 4);
+    ::umask(mask);
+    EXPECT_EQ(r("CLOSE-FILE", {fid}), std::vector<Cell>{0});
+    struct stat st;
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Only CREATE-FILE knows the bit, and only with a valid access method.
+    const std::vector<Cell> refused = {0, ior_of(EINVAL)};
+    EXPECT_EQ(r("OPEN-FILE", {addr(fresh), Cell(fresh.size()), 8}), refused);
+    EXPECT_EQ(r("CREATE-FILE", {addr(fresh), Cell(fresh.size()), 8 | 6}), refused);
+}
+
 TEST(DeleteFile, RemovesOrReportsErrno) {
     TempDir scratch;
     Machine r;

@@ -16,7 +16,9 @@ class Terminal:
     history file) unless env gives one; unset names variables it must not see,
     size is the terminal's (rows, columns)."""
 
-    def __init__(self, argv, env=None, unset=(), size=None):
+    def __init__(self, argv, env=None, unset=(), size=None, job=False):
+        """With job, the program runs as a shell's foreground job (see
+        _run_as_job), so that Ctrl-Z stops it and fg() continues it."""
         self.home = tempfile.TemporaryDirectory()
         environment = dict(os.environ, HOME=self.home.name)
         environment.update(env or {})
@@ -26,9 +28,15 @@ class Terminal:
         if self.pid == 0:
             if size:
                 fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", size[0], size[1], 0, 0))
+            if job:
+                _run_as_job(argv, environment)
             os.execve(argv[0], argv, environment)
         self.output = b""
         self.status = None
+
+    def fg(self):
+        """As fg in the shell: the stopped job gets the terminal and goes on."""
+        os.kill(self.pid, signal.SIGUSR1)
 
     def resize(self, rows, columns):
         """As a terminal window resized: the program gets SIGWINCH."""
@@ -91,6 +99,39 @@ class Terminal:
             os.waitpid(self.pid, 0)
             self.status = -signal.SIGKILL
         self.home.cleanup()
+
+
+def _run_as_job(argv, environment):
+    """In the child of pty.fork: a small job-control shell. The program is
+    a process group of its own in the terminal's foreground (a process group
+    whose parent is in another group of the session, so a stop really stops
+    it). When it stops the shell takes the terminal back and says so, as
+    shells do; at SIGUSR1 it types "fg", hands the terminal back and
+    continues the job. It ends with the job's status."""
+    job = os.fork()
+    if job == 0:
+        os.setpgid(0, 0)
+        signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+        os.tcsetpgrp(0, os.getpgrp())
+        signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+        os.execve(argv[0], argv, environment)
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+
+    def continue_job(*_):
+        os.write(1, b"fg\n")
+        os.tcsetpgrp(0, job)
+        os.killpg(job, signal.SIGCONT)
+    signal.signal(signal.SIGUSR1, continue_job)
+    while True:
+        try:
+            _, status = os.waitpid(job, os.WUNTRACED)
+        except InterruptedError:
+            continue
+        if os.WIFSTOPPED(status):
+            os.tcsetpgrp(0, os.getpgrp())
+            os.write(1, b"\n[1]+  Stopped\n$ ")
+        else:
+            os._exit(os.waitstatus_to_exitcode(status) & 0xFF)
 
 
 class Screen:

@@ -490,6 +490,35 @@ EDITING_CASES = (
     + [(b"ab\x01" + end + b"c", "abc") for end in END_KEYS])
 
 
+# A program's own prompt and ACCEPT, each line printed after it in brackets.
+ASK_LOOP = ": t begin .\" name? \" pad 200 accept pad swap .\" [\" type .\" ]\" cr again ; t"
+LEFT, RIGHT, UP = b"\x1b[D", b"\x1b[C", b"\x1b[A"
+ALPHABET = "abcdefghijklmnopqrstuvwxyz"
+
+
+def wide_line_cases(n):
+    """(keys, the line received) for a line that starts with n columns left
+    on its first row: moves, deletions and insertions across the rows."""
+    text = ALPHABET[:20]
+    return [
+        (text.encode(), text),                                                   # typed over three rows
+        (text.encode() + LEFT * 10 + b"X", text[:10] + "X" + text[10:]),         # back across a row start
+        (text[:n + 4].encode() + LEFT * 4 + b"\x7f", text[:n - 1] + text[n:n + 4]),  # backspace at a row start
+        (text.encode() + b"\x01" + RIGHT * (n + 2) + b"X", text[:n + 2] + "X" + text[n + 2:]),  # forward across
+        (text.encode() + b"\x01X\x05Y", "X" + text + "Y"),                      # Home and End on the first and last row
+        (UP, "X" + text + "Y"),                                                  # the long line recalled
+        (UP + b"\x01\x0b" + b"short", "short"),                                   # a long line replaced by a short one
+        (b"one two " + text[:n].encode() + b"\x17", "one two "),                   # Ctrl-W back over a row start
+        (text.encode() + b"\x01" + RIGHT * n + b"\x1b[3~", text[:n] + text[n + 1:]),  # Delete at a row start
+    ]
+
+
+def wrapped(text, width):
+    """The rows a text takes on a terminal of that width, as Screen.lines
+    gives them."""
+    return [text[i:i + width].rstrip() for i in range(0, len(text), width)]
+
+
 class LineEditor(unittest.TestCase):
     def start(self, args=(), **options):
         t = ptyrun.Terminal([ENGINE, *args], **options)
@@ -534,6 +563,102 @@ class LineEditor(unittest.TestCase):
         self.assertEqual(rows[:3], [shown[0:12], shown[12:24], shown[24:36]])
         self.assertTrue(rows[3].startswith(shown[36:] + " [a"), rows)
 
+    def screen(self, t, mark, width):
+        screen = ptyrun.Screen(width)
+        screen.feed(t.output[mark:])
+        return [row for row in screen.lines() if row]
+
+    def test_wide_lines_at_the_prompt_and_in_accept(self):
+        # The screen shows every edited line wrapped at the width exactly as
+        # the same text typed in one go would be, after the program's own
+        # prompt in ACCEPT, with what the program then prints after it.
+        # At the prompt SHOW goes in front of the edited line at the end.
+        for mode, args, lead, tail in (("prompt", (), "", " ok"), ("accept", ("-e", ASK_LOOP), "name? ", "")):
+            t = self.start(args, env={"COLUMNS": "12"})
+            if mode == "prompt":
+                self.assertTrue(t.read_until(b"options.\r\n"))
+                self.line(t, SHOW, b" ok\r\n")
+                show, shown_lead = b"\x01show ", "show "
+            else:
+                self.assertTrue(t.read_until(b"name? "))
+                show, shown_lead = b"", ""
+            for keys, line in wide_line_cases(12 - len(lead)):
+                with self.subTest(mode=mode, keys=keys):
+                    if keys == UP:   # the line recalled, SHOW and all
+                        line, show_it = shown_lead + line, b"\x01show "[:len(show)]
+                    else:
+                        show_it = show
+                    mark = t.output.rfind(b"\n") + 1
+                    self.assertTrue(t.wait_for_key_reads())
+                    shown = b"[" + line.encode() + b"]" + tail.encode() + b"\r\n"
+                    self.line(t, keys + show_it + b"\r", shown)
+                    end = t.output.rindex(shown) + len(shown)
+                    screen = ptyrun.Screen(12)
+                    screen.feed(t.output[mark:end])
+                    self.assertEqual([r for r in screen.lines() if r],
+                                     wrapped(lead + shown_lead + line + " [" + line + "]" + tail, 12),
+                                     t.output[mark:end])
+
+    def test_a_wide_line_is_drawn_again_at_the_new_width(self):
+        # A terminal that rewraps its rows (as most do) at the new width: the
+        # editor draws the line again at once, before the next key.
+        text = ALPHABET + "0123"
+        for mode, args, lead in (("prompt", (), ""), ("accept", ("-e", ASK_LOOP), "name? ")):
+            with self.subTest(mode=mode):
+                t = self.start(args, unset=("COLUMNS", "LINES"), size=(24, 40))
+                self.assertTrue(t.read_until(b"options.\r\n" if mode == "prompt" else b"name? "))
+                self.assertTrue(t.wait_for_key_reads())
+                mark = t.output.rfind(b"\n") + 1
+                self.line(t, text.encode() + LEFT * 3, b"\x1b[3D")
+                shown = len(t.output)
+                t.resize(24, 16)
+                self.assertTrue(t.read_until(b"\x1b[J", since=shown), t.output[shown:])
+                self.assertTrue(t.read_until(text[-6:].encode(), since=shown))
+                self.line(t, b"X", b"X123\x1b[3D")   # drawn, and the cursor back after X
+                screen = ptyrun.Screen(16)
+                screen.feed((lead + text).encode() + LEFT * 3)   # the rows as the terminal rewrapped them
+                screen.feed(t.output[shown:])
+                line = text[:-3] + "X" + text[-3:]
+                self.assertEqual([r for r in screen.lines() if r], wrapped(lead + line, 16), t.output[shown:])
+                self.assertEqual(screen.col, (len(lead) + len(line) - 3) % 16)
+
+    def test_a_stopped_line_is_drawn_once_after_fg(self):
+        # Ctrl-Z gives the terminal to the shell; after fg the line is drawn
+        # once more on the shell's new row (after the program's prompt), and
+        # the editing goes on.
+        for mode, args, lead, expect in (("prompt", (), "", b" 3  ok\r\n"),
+                                         ("accept", ("-e", ASK_LOOP), "name? ", b"[1 2 + .]\r\n")):
+            with self.subTest(mode=mode):
+                t = self.start(args, job=True)
+                self.assertTrue(t.read_until(b"options.\r\n" if mode == "prompt" else b"name? "))
+                self.assertTrue(t.wait_for_key_reads())
+                self.line(t, b"1 2 +", b"1 2 +")
+                t.type(b"\x1a")
+                self.assertTrue(t.read_until(b"Stopped\r\n$ "), t.output)
+                mark = len(t.output)
+                t.fg()
+                self.assertTrue(t.read_until(b"1 2 +", since=mark), t.output[mark:])
+                self.assertTrue(t.wait_for_key_reads())
+                self.line(t, b" .\r", expect)
+                after = t.output[mark:]
+                self.assertEqual(after.count(b"1 2 +"), 1 if mode == "prompt" else 2, after)  # ACCEPT's line printed
+                screen = ptyrun.Screen(80)
+                screen.feed(t.output)
+                rows = [r for r in screen.lines() if r]
+                self.assertEqual(rows.count("$ fg"), 1, rows)
+                self.assertTrue(rows[rows.index("$ fg") + 1].startswith(lead + "1 2 + ."), rows)
+
+    def test_the_interrupt_key_after_a_resize(self):
+        t = self.start(unset=("COLUMNS", "LINES"), size=(24, 80))
+        self.assertTrue(t.read_until(b"options.\r\n"))
+        self.line(t, b"1 2 abc", b"abc")
+        mark = len(t.output)
+        t.resize(30, 50)
+        self.assertTrue(t.read_until(b"\x1b[J", since=mark))   # drawn again: the wait went on
+        self.line(t, b"\x03", b"User interrupt\r\n")
+        self.assertTrue(t.wait_for_key_reads())
+        self.line(t, b"depth .\r", b" 0  ok\r\n")
+
     def test_the_width_follows_a_resize(self):
         t = self.start(unset=("COLUMNS", "LINES"), size=(24, 30))
         self.assertTrue(t.read_until(b"options.\r\n"))
@@ -577,6 +702,18 @@ class LineEditor(unittest.TestCase):
             t = self.start(env={"HOME": home})
             self.assertTrue(t.read_until(b"options.\r\n"))
             self.line(t, b"\x1b[A\x1b[A\r", b" 2  ok\r\n")
+
+    def test_a_new_history_file_is_for_its_owner_alone(self):
+        with tempfile.TemporaryDirectory() as home:
+            path = os.path.join(home, ".morvak_history")
+            mask = os.umask(0)   # the mode must not rely on the creation mask
+            try:
+                t = self.start(env={"HOME": home})
+            finally:
+                os.umask(mask)
+            self.assertTrue(t.read_until(b"options.\r\n"))
+            self.line(t, b"1 .\r", b" 1  ok\r\n")
+            self.assertEqual(os.stat(path).st_mode & 0o777, 0o600)
 
     def test_a_redefinition_is_named_on_its_line(self):
         t = self.start()
