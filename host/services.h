@@ -23,14 +23,14 @@ void resume_terminal();
 // the code a terminal sends for Ctrl-D, so the end looks the same on a pipe as on
 // the keyboard.
 //
-// The line editor's calls (x non-zero) leave the terminal in the keyboard mode,
+// The line editor's calls (x 1 or 2; any other x is KEY's) leave the terminal in the keyboard mode,
 // so that keys typed while it draws the line are neither echoed nor taken as
 // line-editing keys by the terminal; the next call of CONSOLE-KEY? or of
-// CONSOLE-KEY with x = 0, or the end of the process, puts the mode back. With
+// KEY's CONSOLE-KEY, or the end of the process, puts the mode back. With
 // x = 2 the wait also ends when the process was continued after a stop (Ctrl-Z,
 // then fg) or the terminal was resized since such a call last returned: the
 // result is then continued_key or resized_key, and the editor draws its line
-// again. KEY (x = 0) never sees them.
+// again. KEY never sees them.
 enum class KeyCall { plain = 0, editing = 1, editing_with_changes = 2 };
 vm::Cell console_key(KeyCall call);
 constexpr vm::Cell end_of_input_key = 4;
