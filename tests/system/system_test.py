@@ -320,6 +320,10 @@ class Prompt(unittest.TestCase):
         return t
 
     def line(self, t, keys, expect):
+        # Keys typed before the editor reads them would be echoed by the
+        # terminal too, and a line typed before the prompt takes it could be
+        # matched by that echo instead of the system's answer.
+        self.assertTrue(t.wait_for_key_reads(), t.output)
         mark = len(t.output)
         t.type(keys)
         self.assertTrue(t.read_until(expect), t.output[mark:])
@@ -359,14 +363,12 @@ class Prompt(unittest.TestCase):
 
     def test_interrupt_key_stops_a_runaway_loop(self):
         t = self.start()
-        t.type(b": spin .\" spinning\" begin again ; 1 2 spin\r")
-        self.assertTrue(t.read_until(b"spinning"))
+        # The loop's own output, not the echo of the line that holds its text.
+        self.line(t, b": spin .\" spinning\" begin again ; 1 2 spin\r", b"1 2 spin spinning")
         t.interrupt()
         self.assertTrue(t.read_until(b"User interrupt\r\n"))
-        # The prompt reads the next line through its editor, with the stack
-        # emptied; what is typed before it takes the terminal back would be
-        # echoed by the terminal as well.
-        self.assertTrue(t.wait_for_key_reads(), t.output)
+        # The prompt reads the next line through its editor (line waits for
+        # that), with the stack emptied, and echoes it once.
         out = self.line(t, b"depth .\r", b"0  ok\r\n")
         self.assertEqual(out.count(b"depth ."), 1, out)
 
@@ -526,6 +528,7 @@ class LineEditor(unittest.TestCase):
         return t
 
     def line(self, t, keys, expect):
+        self.assertTrue(t.wait_for_key_reads(), t.output)   # as Prompt.line
         mark = len(t.output)
         t.type(keys)
         self.assertTrue(t.read_until(expect, since=mark), t.output[mark:])
