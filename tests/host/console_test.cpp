@@ -6,6 +6,7 @@
 #include <setjmp.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 
@@ -322,6 +323,80 @@ TEST(ConsoleKeyOnATerminal, ModeIsRestoredWhenCtrlCThrowsOutOfTheWait) {
     auto got = read_report(child.report);
     EXPECT_EQ(wait_child(child.pid), 0);
     EXPECT_EQ(got, (std::vector<Cell>{-28, 1}));
+}
+
+// As the engine counts a resize: the console learns of it from the count.
+void count_resize() {
+    struct sigaction sa = {};
+    sa.sa_handler = [](int) { host::times_resized = host::times_resized + 1; };
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &sa, nullptr);
+}
+
+TEST(ConsoleKeyOnATerminal, TheLineEditorsCallsKeepKeyModeAndTellOfAResize) {
+    PtyChild child([](int report) {
+        count_resize();
+        ::alarm(20);  // a wait that never ends fails the test instead of hanging it
+        tcflag_t before = own_lflag();
+        Machine r;
+        std::vector<Cell> out;
+        say("ONE\n");
+        out.push_back(r("CONSOLE-KEY", {1})[0]);  // the parent types a
+        out.push_back((own_lflag() & (ICANON | ECHO)) == 0);  // still in key mode
+        say("TWO\n");
+        out.push_back(r("CONSOLE-KEY", {2})[0]);  // the parent resizes the terminal
+        say("THREE\n");
+        out.push_back(r("CONSOLE-KEY", {2})[0]);  // told once: now the key b
+        out.push_back(r("CONSOLE-KEY", {0})[0]);  // KEY: a resize meanwhile, then c
+        out.push_back(own_lflag() == before);     // KEY puts the mode back
+        send(report, out);
+    });
+    child.until("ONE\r\n");
+    ASSERT_TRUE(child.key_mode_seen());
+    ASSERT_EQ(::write(child.master, "a", 1), 1);
+    child.until("TWO\r\n");
+    struct winsize size = {30, 50, 0, 0};
+    ::ioctl(child.master, TIOCSWINSZ, &size);
+    child.until("THREE\r\n");
+    ASSERT_EQ(::write(child.master, "b", 1), 1);
+    ::usleep(100000);  // into KEY's wait, most likely: the resize must not end it
+    size.ws_col = 60;
+    ::ioctl(child.master, TIOCSWINSZ, &size);
+    ::usleep(100000);
+    ASSERT_EQ(::write(child.master, "c", 1), 1);
+    auto got = read_report(child.report);
+    EXPECT_EQ(wait_child(child.pid), 0);
+    EXPECT_EQ(got, (std::vector<Cell>{'a', 1, host::resized_key, 'b', 'c', 1}));
+}
+
+TEST(ConsoleKeyOnATerminal, AnInterruptAfterAResizeStillEndsTheWait) {
+    // A resize wakes the wait with nothing to read; the wait must go on
+    // watching for signals, not block in a read that only a key ends.
+    PtyChild child([](int report) {
+        count_resize();
+        ::alarm(20);
+        struct sigaction sa = {};
+        sa.sa_handler = host::signal_throw;
+        sa.sa_flags = SA_NODEFER | SA_RESTART;
+        ::sigaction(SIGINT, &sa, nullptr);
+        Machine r;
+        int code = sigsetjmp(host::throw_jmp_buf, 1);
+        if (code == 0) {
+            say("READY\n");
+            one(r, "CONSOLE-KEY");
+            ::_exit(3);  // not reached: no key is typed
+        }
+        send(report, {code});
+    });
+    child.until("READY\r\n");
+    ASSERT_TRUE(child.key_mode_seen());
+    struct winsize size = {30, 50, 0, 0};
+    ::ioctl(child.master, TIOCSWINSZ, &size);
+    ::usleep(100000);
+    ::kill(child.pid, SIGINT);
+    auto got = read_report(child.report);
+    EXPECT_EQ(wait_child(child.pid), 0);
+    EXPECT_EQ(got, (std::vector<Cell>{-28}));
 }
 
 }  // namespace
