@@ -13,10 +13,14 @@
 \   (LIT<) x ?BRANCH   ->  (LIT<?BRANCH) x off
 \ A constant or a variable compiled just before counts as LIT of its value
 \ or its address when that lets it fuse; a VALUE never does (it can change).
+\ A superinstruction just made fuses in turn with the instruction before it,
+\ when nothing came between them and the two form a pair:
+\   DUP  (LIT<) x ?BRANCH  ->  DUP (LIT<?BRANCH) x off  ->  (DUP-LIT<?BRANCH) x off
 
 internal
-variable fusion-at    \ where the last instruction starts; 0: nothing may fuse
-variable fusion-end   \ HERE after it: cells laid down since end its chance
+variable fusion-at      \ where the last instruction starts; 0: nothing may fuse
+variable fusion-end     \ HERE after it: cells laid down since end its chance
+variable fusion-before  \ where the one before it starts, if it may fuse; else 0
 
 : fusion-fence ( -- ) fusion-at 0! ;
 : instruction-end ( -- ) here fusion-end ! ;
@@ -41,6 +45,17 @@ create superinstructions
   ' (lit<) , ' ?branch , ' (lit<?branch) ,
   ' (lit>) , ' ?branch , ' (lit>?branch) ,
   ' (lit=) , ' ?branch , ' (lit=?branch) ,
+  ' dup , ' (lit<?branch) , ' (dup-lit<?branch) ,
+  ' dup , ' (lit>?branch) , ' (dup-lit>?branch) ,
+  ' dup , ' (lit=?branch) , ' (dup-lit=?branch) ,
+  ' dup , ' @ , ' (dup@) ,          ' * , ' + , ' (*+) ,
+  ' cell+ , ' @ , ' (cell+@) ,      ' cell+ , ' ! , ' (cell+!) ,
+  ' swap , ' - , ' (swap-) ,        ' over , ' + , ' (over+) ,
+  ' (lit+) , ' ! , ' (lit+!) ,      ' (lit+) , ' c@ , ' (lit+c@) ,
+  ' (lit+) , ' c! , ' (lit+c!) ,    ' (i+) , ' c@ , ' (i+c@) ,
+  ' (i-cells+) , ' @ , ' (i-cells+@) ,
+  ' (i-cells+) , ' ! , ' (i-cells+!) ,
+  ' lit , ' (i-cells+) , ' (lit-i-cells+) ,
   ' i , ' + , ' (i+) ,
   ' i , ' cells , ' (i-cells) ,     ' (i-cells) , ' + , ' (i-cells+) ,
   ' i , ' floats , ' (i-floats) ,   ' (i-floats) , ' + , ' (i-floats+) ,
@@ -86,15 +101,37 @@ create rewrites
   dup cell+ @ 1 <> if drop exit then
   dup @ ['] (lit+) = if ['] 1+ else ['] 1- then over !  cell+ dp ! ;
 
+\ The instruction at before, a constant or a variable, and the last one, now
+\ xt3 alone, become LIT x and xt3 in one: the value takes the head's place.
+: literal-before ( xt3 before -- flag )
+  dup @ literal-of 0= if 2drop false exit then           ( xt3 before x )
+  rot ['] lit swap fusion ?dup 0= if 2drop false exit then
+  rot tuck !  cell+ !  true ;
+\ The instruction at before and the last one, xt3 and its operands, become
+\ one: the last one's head goes, its operands move down a cell.
+: pair-before ( xt3 before -- flag )
+  tuck @ swap fusion ?dup 0= if drop false exit then     ( before xt4 )
+  swap !
+  fusion-at @ cell+  fusion-at @  here fusion-at @ cell+ -  move
+  here 1 cells - dp !  true ;
+: fuse-back ( -- )
+  fusion-before @ ?dup 0= if exit then
+  fusion-at @ @ over literal-before 0= if
+    fusion-at @ @ over pair-before 0= if drop exit then
+  then fusion-at !  fusion-before 0! ;
+
 : fuse ( xt addr -- flag )
   2dup as-literal
   tuck @ swap fusion ?dup 0= if drop false exit then
-  over !  one-step  true ;
+  over !  one-step  fuse-back  true ;
 
+\ A new instruction starts at HERE; the last one is the one before it if it
+\ still may fuse.
+: instruction-start ( -- ) fusable fusion-before !  here fusion-at ! ;
 public
 : compile, ( xt -- )
   fusable ?dup if over swap fuse if drop instruction-end exit then then
-  here fusion-at !  ,  instruction-end ;
+  instruction-start  ,  instruction-end ;
 internal
-: lit, ( x -- ) here fusion-at !  ['] lit , ,  instruction-end ;
+: lit, ( x -- ) instruction-start  ['] lit , ,  instruction-end ;
 public

@@ -732,6 +732,9 @@ class SeeAndWords(unittest.TestCase):
             ("see dup", "dup is a primitive\n"),
             (": cnt 3 0 do i . loop ; see cnt", ": cnt \n  3 0 (do) i . (loop) -12 unloop  ;\n"),
             (": sq dup * ; see sq", ": sq \n  dup *  ;\n"),
+            # Superinstructions show as the words they were fused from.
+            (": f dup 5 < if 1+ then ; see f", ": f \n  dup 5 < ?branch +8 1+  ;\n"),
+            (": g dup @ swap - ; see g", ": g \n  dup @ swap -  ;\n"),
             (": st s\" ab\" type ; see st", ": st \n  s\" ab\" type  ;\n"),
             (": dd create , does> @ 1+ ; see dd", ": dd \n  create , does> @ 1+  ;\n"),
             (": dd create , does> @ 1+ ; 4 dd x see x", "create x  does>\n  @ 1+  ;\n"),

@@ -50,10 +50,13 @@ variable depth-before
   s" fused-t" check-results  s" apart-t" check-results ;
 
 7 constant seven   3 value three   variable var   create arr 10 , 20 , 30 ,
+create pair 0 , 0 ,
 : float-cells ( F: r -- x1 x2 ) pad f! pad @ pad cell+ @ ;
 : my+ ( -- ) postpone + ; immediate
 : compiles+ ( -- ) ['] + compile, ; immediate
 : my-if ( -- orig ) postpone if ; immediate
+: my-dup ( -- ) postpone dup ; immediate
+: compiles- ( -- ) ['] - compile, ; immediate
 
 \ Literal operands, and 1 + and 1 - as 1+ and 1-.
 fusion: 5 +                 | ' (lit+) 5                  | 3      | 8
@@ -87,7 +90,7 @@ fusion: u< if 1 else 2 then | ' (u<?branch) 20 ' lit 1 ' branch 12 ' lit 2 | -1 
 fusion: 5 < if 1 else 2 then | ' (lit<?branch) 5 20 ' lit 1 ' branch 12 ' lit 2 | 4 | 1
 fusion: 5 > if 1 else 2 then | ' (lit>?branch) 5 20 ' lit 1 ' branch 12 ' lit 2 | 4 | 2
 fusion: 5 = if 1 else 2 then | ' (lit=?branch) 5 20 ' lit 1 ' branch 12 ' lit 2 | 5 | 1
-fusion: begin dup 10 < while 1+ repeat | ' dup ' (lit<?branch) 10 16 ' 1+ ' branch -24 | 2 | 10
+fusion: begin dup 10 < while 1+ repeat | ' (dup-lit<?branch) 10 16 ' 1+ ' branch -20 | 2 | 10
 
 \ Loop bodies.
 fusion: 3 0 do i + loop     | ' lit 3 ' lit 0 ' (do) ' (i+) ' (loop) -8 ' unloop   | 10  | 13
@@ -99,6 +102,30 @@ fusion: cells +             | ' (cells+)                  | 100 3  | 112
 fusion: + @                 | ' (+@)                      | arr 4  | 20
 fusion: over over           | ' 2dup                      | 1 2    | 1 2 1 2
 
+\ Fetches and stores at computed addresses, and stack idioms.
+fusion: dup @               | ' (dup@)                    | arr    | arr 10
+fusion: cell+ @             | ' (cell+@)                  | arr    | 20
+fusion: cell+ ! pair cell+ @ | ' (cell+!) ' pair ' (cell+@) | 5 pair | 5
+fusion: 4 + ! pair cell+ @  | ' (lit+!) 4 ' pair ' (cell+@) | 9 pair | 9
+fusion: 2 + c@              | ' (lit+c@) 2                | s" xyz" drop | 122
+fusion: 2 + c! pad 2 + c@   | ' (lit+c!) 2 ' pad ' (lit+c@) 2 | 65 pad | 65
+fusion: swap -              | ' (swap-)                   | 10 3   | -7
+fusion: over +              | ' (over+)                   | 10 3   | 10 13
+fusion: * +                 | ' (*+)                      | 1 2 3  | 7
+fusion: 3 2 do i + c@ loop  | ' lit 3 ' lit 2 ' (do) ' (i+c@) ' (loop) -8 ' unloop | s" xyz" drop | 122
+fusion: 3 2 do i cells + @ loop | ' lit 3 ' lit 2 ' (do) ' (i-cells+@) ' (loop) -8 ' unloop | arr | 30
+fusion: 2 1 do i cells + ! loop pair cell+ @ | ' lit 2 ' lit 1 ' (do) ' (i-cells+!) ' (loop) -8 ' unloop ' pair ' (cell+@) | 8 pair | 8
+
+\ A superinstruction just made fuses with the instruction before it: DUP
+\ with a literal compare and branch, a constant or variable with I CELLS +.
+fusion: dup 5 < if 1 else 2 then | ' (dup-lit<?branch) 5 20 ' lit 1 ' branch 12 ' lit 2 | 4 | 4 1
+fusion: dup 5 < if 1 else 2 then | ' (dup-lit<?branch) 5 20 ' lit 1 ' branch 12 ' lit 2 | 5 | 5 2
+fusion: dup 5 > if 1 else 2 then | ' (dup-lit>?branch) 5 20 ' lit 1 ' branch 12 ' lit 2 | 6 | 6 1
+fusion: dup 5 = if 1 else 2 then | ' (dup-lit=?branch) 5 20 ' lit 1 ' branch 12 ' lit 2 | 4 | 4 2
+fusion: dup seven = if 1 else 2 then | ' (dup-lit=?branch) 7 20 ' lit 1 ' branch 12 ' lit 2 | 7 | 7 1
+fusion: 3 2 do arr i cells + @ loop | ' lit 3 ' lit 2 ' (do) ' (lit-i-cells+) arr ' @ ' (loop) -16 ' unloop | | 30
+fusion: 3 2 do 4 i cells + loop | ' lit 3 ' lit 2 ' (do) ' (lit-i-cells+) 4 ' (loop) -12 ' unloop | | 12
+
 \ A float literal is one primitive with the float in the next two cells.
 fusion: 2.5e f+ f>s         | ' (flit) 2.5e float-cells ' f+ ' f>s | 1.5e | 4
 
@@ -106,11 +133,15 @@ fusion: 2.5e f+ f>s         | ' (flit) 2.5e float-cells ' f+ ' f>s | 1.5e | 4
 fusion: over if 1 then +    | ' over ' ?branch 12 ' lit 1 ' +           | 10 5 | 10 6
 fusion: over if 1 then +    | ' over ' ?branch 12 ' lit 1 ' +           | 0 5  | 5
 fusion: 1 begin + 1 over 10 > until drop | ' lit 1 ' + ' lit 1 ' over ' (lit>?branch) 10 -24 ' drop | 0 | 11
+fusion: dup begin 5 < until   | ' dup ' (lit<?branch) 5 -8   | 4    | 4
+fusion: 3 2 do arr 0 if then i cells + @ loop | ' lit 3 ' lit 2 ' (do) ' arr ' lit 0 ' ?branch 4 ' (i-cells+@) ' (loop) -28 ' unloop | | 30
 
 \ Words compiled by POSTPONE and COMPILE, fuse as well.
 fusion: 5 my+               | ' (lit+) 5                  | 1      | 6
 fusion: 5 compiles+         | ' (lit+) 5                  | 1      | 6
 fusion: < my-if 1 then      | ' (<?branch) 12 ' lit 1     | 1 2    | 1
+fusion: my-dup 5 < my-if 1 then | ' (dup-lit<?branch) 5 12 ' lit 1 | 4 | 4 1
+fusion: swap compiles-      | ' (swap-)                   | 10 3   | -7
 
 \ A value read by fused code is read when the code runs.
 : three+ ( n -- n' ) three + ;
