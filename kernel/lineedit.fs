@@ -39,9 +39,20 @@ variable #ed-lead
   swap columns /mod rot columns /mod   ( from-col from-row to-col to-row )
   rot - dup 0< if negate ed-up else ed-down then
   - dup 0< if negate ed-right else ed-left then ;
-: ed-origin ( -- n ) ed-start @ 0 max ed-prefix 2@ x-width + ;
-: cursor-column ( -- n ) ed-origin ed-before x-width + ;
-: end-column ( -- n ) ed-origin ed-text x-width + ;
+\ The column after text drawn from column n, counted from the start of the
+\ first row: a wide character that would take the last column of a row goes
+\ to the next row, as terminals do, and leaves that column empty (where the
+\ line's column is unknown, the row's end is too).
+: row-end? ( n -- flag ) 1+ columns mod 0=  ed-start @ 0< 0= and ;
+: advance ( n c-addr u -- n' )
+  rot >r begin dup while
+    2dup xc-decode dup >r decoded-width  r> swap r> swap   ( c-addr u size n w )
+    dup 2 = if over row-end? if swap 1+ swap then then
+    + >r /string
+  repeat 2drop r> ;
+: ed-origin ( -- n ) ed-start @ 0 max ed-prefix 2@ advance ;
+: cursor-column ( -- n ) ed-origin ed-before advance ;
+: end-column ( -- n ) ed-origin ed-text advance ;
 \ Text that ends in the last column leaves the terminal's cursor there, not
 \ on the next row, until more text comes: the next row is started by hand.
 : ?next-row ( n -- ) dup columns mod 0= swap 0> and if 13 emit 10 emit then ;
@@ -275,7 +286,7 @@ create char-bytes 4 allot
 : ed-type ( c-addr u -- )
   dup ed-room? 0= if 2drop 7 emit ed-quiet on exit then
   ed-pos @ ed-len @ = ed-prefix 2@ nip 0= and if
-    2dup ed-insert  2dup type  x-width ed-at +!
+    2dup ed-insert  2dup type  ed-at @ -rot advance ed-at !
     ed-start @ 0< 0= if ed-at @ ?next-row then  ed-quiet on
   else ed-insert then ;
 : ed-char ( char -- ) char-rest if ed-type else ed-quiet on then ;

@@ -1,5 +1,6 @@
 \ Character output and number formatting.
 
+internal
 \ The last bytes written to the standard streams, and the column the terminal's
 \ cursor was in before them (-1 once it is unknown): the line editor starts a
 \ line that ACCEPT reads after the program's own prompt on that row.
@@ -18,6 +19,8 @@ create output-char 1 allot
 : keep-char ( char -- ) output-char c! output-char 1 keep-output ;
 \ The cursor is in column u, after nothing kept.
 : output-column! ( u -- ) output-tail-column ! #output-tail 0! ;
+
+public
 
 \ Output that cannot be written is an exception (its ior), not lost silently.
 : type ( c-addr u -- ) 2dup stdout write-file early-throw keep-output ;

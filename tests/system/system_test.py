@@ -512,13 +512,18 @@ def wide_line_cases(n):
         (UP + b"\x01\x0b" + b"short", "short"),                                   # a long line replaced by a short one
         (b"one two " + text[:n].encode() + b"\x17", "one two "),                   # Ctrl-W back over a row start
         (text.encode() + b"\x01" + RIGHT * n + b"\x1b[3~", text[:n] + text[n + 1:]),  # Delete at a row start
+        # A wide character with one column left on its row goes to the next.
+        ((text[:n - 1] + "日xyz").encode() + LEFT * 2 + b"Q", text[:n - 1] + "日xQyz"),
+        ((text[:n - 1] + "日本").encode() + LEFT + b"\x7f", text[:n - 1] + "本"),
     ]
 
 
 def wrapped(text, width):
-    """The rows a text takes on a terminal of that width, as Screen.lines
-    gives them."""
-    return [text[i:i + width].rstrip() for i in range(0, len(text), width)]
+    """The rows a text typed in one go takes on a terminal of that width
+    (wide characters that do not fit on a row go to the next)."""
+    screen = ptyrun.Screen(width)
+    screen.feed(text.encode())
+    return [row for row in screen.lines() if row]
 
 
 class LineEditor(unittest.TestCase):
