@@ -23,8 +23,9 @@
 : fconstant ( "name" -- ) ( F: r -- ) create falign f, does> faligned f@ ;
 
 internal
-\ A float literal in threaded code: (FLIT) followed by the float's 8 bytes.
-: compile-float ( F: r -- ) ['] (flit) compile, f, ;
+\ A float literal in threaded code: (FLIT) followed by the float's 8 bytes,
+\ one instruction, so that the word after it may fuse with it.
+: compile-float ( F: r -- ) ['] (flit) compile, f, instruction-end ;
 public
 : fliteral ( F: r -- ) compile-float ; immediate compile-only
 

@@ -60,6 +60,13 @@ create superinstructions
   ' i , ' cells , ' (i-cells) ,     ' (i-cells) , ' + , ' (i-cells+) ,
   ' i , ' floats , ' (i-floats) ,   ' (i-floats) , ' + , ' (i-floats+) ,
   ' cells , ' + , ' (cells+) ,      ' + , ' @ , ' (+@) ,
+  ' (flit) , ' f+ , ' (flit+) ,     ' (flit) , ' f- , ' (flit-) ,
+  ' (flit) , ' f* , ' (flit*) ,     ' (flit) , ' f/ , ' (flit/) ,
+  ' f@ , ' f+ , ' (f@+) ,           ' f@ , ' f* , ' (f@*) ,
+  ' f* , ' f+ , ' (f*+) ,           ' fdup , ' f* , ' (fdup-f*) ,
+  ' fswap , ' f- , ' (fswap-f-) ,   ' fswap , ' f/ , ' (fswap-f/) ,
+  ' (i-floats+) , ' f@ , ' (i-floats+f@) ,
+  ' (i-floats+) , ' f! , ' (i-floats+f!) ,
   0 ,
 create rewrites
   ' over , ' over , ' 2dup ,

@@ -173,6 +173,7 @@ Cell engine(Cell* ip_arg, Cell* sp_arg, Cell* rp_arg, Float* fp, Byte* lp) {
 #include "vm/prims/file.inc"
 #include "vm/prims/ffi.inc"
 #include "vm/prims/fused.inc"
+#include "vm/prims/fused_float.inc"
 
 #undef DISPATCH
 #undef NEXT

@@ -740,6 +740,7 @@ class SeeAndWords(unittest.TestCase):
             # Superinstructions show as the words they were fused from.
             (": f dup 5 < if 1+ then ; see f", ": f \n  dup 5 < ?branch +8 1+  ;\n"),
             (": g dup @ swap - ; see g", ": g \n  dup @ swap -  ;\n"),
+            (": poly fdup f* 2.5e f+ ; see poly", ": poly \n  fdup f* 2.50000000000000E0 f+  ;\n"),
             (": st s\" ab\" type ; see st", ": st \n  s\" ab\" type  ;\n"),
             (": dd create , does> @ 1+ ; see dd", ": dd \n  create , does> @ 1+  ;\n"),
             (": dd create , does> @ 1+ ; 4 dd x see x", "create x  does>\n  @ 1+  ;\n"),

@@ -57,6 +57,11 @@ create pair 0 , 0 ,
 : my-if ( -- orig ) postpone if ; immediate
 : my-dup ( -- ) postpone dup ; immediate
 : compiles- ( -- ) ['] - compile, ; immediate
+: my-f+ ( -- ) postpone f+ ; immediate
+: compiles-f/ ( -- ) ['] f/ compile, ; immediate
+fvariable fv  2.5e fv f!
+create farr  1.5e f, 2.5e f, 3.5e f,
+create fb  2 floats allot
 
 \ Literal operands, and 1 + and 1 - as 1+ and 1-.
 fusion: 5 +                 | ' (lit+) 5                  | 3      | 8
@@ -126,10 +131,31 @@ fusion: dup seven = if 1 else 2 then | ' (dup-lit=?branch) 7 20 ' lit 1 ' branch
 fusion: 3 2 do arr i cells + @ loop | ' lit 3 ' lit 2 ' (do) ' (lit-i-cells+) arr ' @ ' (loop) -16 ' unloop | | 30
 fusion: 3 2 do 4 i cells + loop | ' lit 3 ' lit 2 ' (do) ' (lit-i-cells+) 4 ' (loop) -12 ' unloop | | 12
 
-\ A float literal is one primitive with the float in the next two cells.
-fusion: 2.5e f+ f>s         | ' (flit) 2.5e float-cells ' f+ ' f>s | 1.5e | 4
+\ A float literal is one primitive with the float in the next two cells, and
+\ fuses with the arithmetic after it.
+fusion: 2.5e f>s            | ' (flit) 2.5e float-cells ' f>s       |        | 2
+fusion: 2.5e f+ f>s         | ' (flit+) 2.5e float-cells ' f>s      | 1.5e   | 4
+fusion: 2.5e f- f>s         | ' (flit-) 2.5e float-cells ' f>s      | 10.5e  | 8
+fusion: 2.5e f* f>s         | ' (flit*) 2.5e float-cells ' f>s      | 4e     | 10
+fusion: 2.5e f/ f>s         | ' (flit/) 2.5e float-cells ' f>s      | 10e    | 4
+
+\ Float fetches, multiply-add, squares and the reversed operations.
+fusion: f@ f+ f>s           | ' (f@+) ' f>s                         | 1.5e fv | 4
+fusion: f@ f* f>s           | ' (f@*) ' f>s                         | 4e fv   | 10
+fusion: f* f+ f>s           | ' (f*+) ' f>s                         | 1e 2e 3e | 7
+fusion: fdup f* f>s         | ' (fdup-f*) ' f>s                     | -3e    | 9
+fusion: fswap f- f>s        | ' (fswap-f-) ' f>s                    | 2e 7e  | 5
+fusion: fswap f/ f>s        | ' (fswap-f/) ' f>s                    | 2e 8e  | 4
+fusion: 3 0 do farr i floats + f@ loop f+ f+ f>s | ' lit 3 ' lit 0 ' (do) ' farr ' (i-floats+f@) ' (loop) -12 ' unloop ' f+ ' f+ ' f>s | | 7
+fusion: 2 0 do fb i floats + f! loop fb f@ f>s | ' lit 2 ' lit 0 ' (do) ' fb ' (i-floats+f!) ' (loop) -12 ' unloop ' fb ' f@ ' f>s | 4e 5e | 5
+\ The product is rounded before the sum, as F* F+ round it: a fused
+\ multiply-add would leave 2^-60 here instead of 0.
+fusion: f* f+ f0=           | ' (f*+) ' f0=                         | -1.00000000186264514923095703125e0 1.000000000931322574615478515625e0 fdup | true
 
 \ No fusion across a branch target: THEN and BEGIN land between the parts.
+fusion: if 2.5e then f+ f>s | ' ?branch 16 ' (flit) 2.5e float-cells ' f+ ' f>s | 1e true  | 3
+fusion: if 2.5e then f+ f>s | ' ?branch 16 ' (flit) 2.5e float-cells ' f+ ' f>s | 1e 1e false | 2
+fusion: fdup begin f* fdup 100e f< while fdup repeat f>s | ' fdup ' f* ' fdup ' (flit) 100e float-cells ' f< ' ?branch 16 ' fdup ' branch -40 ' f>s | 2e | 256
 fusion: over if 1 then +    | ' over ' ?branch 12 ' lit 1 ' +           | 10 5 | 10 6
 fusion: over if 1 then +    | ' over ' ?branch 12 ' lit 1 ' +           | 0 5  | 5
 fusion: 1 begin + 1 over 10 > until drop | ' lit 1 ' + ' lit 1 ' over ' (lit>?branch) 10 -24 ' drop | 0 | 11
@@ -142,6 +168,8 @@ fusion: 5 compiles+         | ' (lit+) 5                  | 1      | 6
 fusion: < my-if 1 then      | ' (<?branch) 12 ' lit 1     | 1 2    | 1
 fusion: my-dup 5 < my-if 1 then | ' (dup-lit<?branch) 5 12 ' lit 1 | 4 | 4 1
 fusion: swap compiles-      | ' (swap-)                   | 10 3   | -7
+fusion: 2.5e my-f+ f>s      | ' (flit+) 2.5e float-cells ' f>s      | 1.5e   | 4
+fusion: fswap compiles-f/ f>s | ' (fswap-f/) ' f>s                  | 2e 8e  | 4
 
 \ A value read by fused code is read when the code runs.
 : three+ ( n -- n' ) three + ;
