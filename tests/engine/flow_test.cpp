@@ -147,6 +147,12 @@ TEST(Flow, LoopsVisitTheRightIndices) {
         {"(DO)", "(+LOOP-SYM)", 0, 9, -3, {9, 6, 3}},
         {"(DO)", "(LOOP-DOWN)", 0, 9, 3, {9, 6, 3}},
         {"(DO)", "(+LOOP)", 0, -5, 2, {-5, -3, -1}},
+        // The end is the crossing of limit-1/limit, also next to the wrap of the
+        // cells and with steps of half the cell range.
+        {"(DO)", "(+LOOP)", INT_MIN, INT_MAX - 2, 1, {INT_MAX - 2, INT_MAX - 1, INT_MAX}},
+        {"(DO)", "(+LOOP)", INT_MAX, INT_MIN + 1, -1, {INT_MIN + 1, INT_MIN, INT_MAX}},
+        {"(DO)", "(+LOOP)", 0, -5, INT_MAX, {-5}},
+        {"(DO)", "(+LOOP)", 10, 0, INT_MIN, {0, INT_MIN}},
         {"(DO)", "(+LOOP-SYM)", 10, 0, 4, {0, 4, 8}},
         {"(DO)", "(LOOP-DOWN)", 5, 5, 1, {5}},
         {"(DO)", "(LOOP)", INT_MIN + 2, INT_MAX, std::nullopt, {INT_MAX, INT_MIN, INT_MIN + 1}},
