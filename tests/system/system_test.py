@@ -809,7 +809,7 @@ DOCUMENTED_WORDS = """
 INTERNAL_WORDS = """
     ed-buf ed-text old-if scope-open gh-chain libc-symbol see-cell see-code fusion-fence
     interpret-name (header) reveal last-nt .usage boot main do-args lit branch ?branch
-    (do) (loop) (lit+) (flit) (<?branch) local@ call-host xc-decode history-line
+    (do) (loop) (lit+) (flit) (<?branch) local@ call-host xc-decode history-line output-tail
 """.split()
 
 
