@@ -8,7 +8,10 @@ internal
 create output-tail /output-tail allot
 variable #output-tail
 variable output-tail-column
+\ An empty string (0 0 from an empty prefix, say) keeps nothing: MOVE would
+\ hand its address to the C library.
 : keep-output ( c-addr u -- )
+  dup 0= if 2drop exit then
   dup /output-tail u> if dup /output-tail - /string then
   dup #output-tail @ + /output-tail - dup 0> if   ( c-addr u excess )
     dup negate #output-tail +!  output-tail + output-tail #output-tail @ move

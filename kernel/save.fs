@@ -65,7 +65,7 @@ create does-probe 2 cells allot
   docol-cf 6 dump!  docon-cf 7 dump!  dovar-cf 8 dump!  douser-cf 9 dump!
   dodefer-cf 10 dump!  dofield-cf 11 dump!  does-cf 12 dump! ;
 
-: dump-failed ( -- ) s\" morvak: cannot write the dump of the program\n" etype 1 (bye) ;
+: dump-failed ( -- ) .program s\" : cannot write the dump of the program\n" etype 1 (bye) ;
 : dump-write ( c-addr u fileid -- ) write-file if dump-failed then ;
 
 \ Writes the dump to the file c-addr u and ends the process. With an xt, the

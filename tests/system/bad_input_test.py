@@ -233,6 +233,7 @@ class LongLines(unittest.TestCase):
         t = ptyrun.Terminal([ENGINE])
         self.addCleanup(t.kill)
         self.assertTrue(t.read_until(b"--help for the options.\r\n"), t.output)
+        self.assertTrue(t.wait_for_key_reads(), t.output)   # else the terminal echoes too
         before = t.output.count(b" ")
         t.type(b"1 . " + b" " * 1020)
         # The echo of the full line, which the editor may wrap at the

@@ -415,6 +415,7 @@ class Prompt(unittest.TestCase):
         t = self.start()
         # The typed line holds "na" and "me? " apart, so that "name? " is the program's.
         self.line(t, b": ask .\" na\" .\" me? \" pad 40 accept pad swap type ; ask\r", b"name? ")
+        self.assertTrue(t.wait_for_key_reads())   # ACCEPT's editor, not the terminal, takes the keys
         mark = len(t.output)
         t.type(b"bob\x7f\x7fen\r")   # backspaces redraw the line
         self.assertTrue(t.read_until(b" ben ok\r\n"), t.output[mark:])
@@ -874,6 +875,7 @@ class WordLists(unittest.TestCase):
         t = ptyrun.Terminal([ENGINE], size=(rows, columns), unset=("LINES", "COLUMNS"))
         self.addCleanup(t.kill)
         self.assertTrue(t.read_until(b"--help for the options.\r\n"), t.output)
+        self.assertTrue(t.wait_for_key_reads(), t.output)   # else the terminal echoes the first line too
         return t
 
     def test_words_fits_the_width_of_the_terminal(self):
