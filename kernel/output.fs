@@ -22,7 +22,6 @@ create output-char 1 allot
 : keep-char ( char -- ) output-char c! output-char 1 keep-output ;
 \ The cursor is in column u, after nothing kept.
 : output-column! ( u -- ) output-tail-column ! #output-tail 0! ;
-public
 
 public
 
