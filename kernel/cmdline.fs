@@ -89,7 +89,7 @@ defer run-args  ' do-args is run-args
   image-return-stack-base image-return-stack-size stack-end rp0 !
   image-fp-stack-base image-fp-stack-size stack-end fp0 !
   image-locals-stack-base image-locals-stack-size stack-end lp0 !
-  sp0 @ sp!  handler 0!  seed-from-clock  0 output-column!
+  sp0 @ sp!  handler 0!  seed-from-clock  0 output-column!  keeping-output 0!
   start-word catch ?dup if .error 1 (bye) then 0 (bye) ;
 
 boot-entry boot

@@ -14,6 +14,14 @@ variable ed-pos
 : ed-before ( -- c-addr u ) ed-buf @ ed-pos @ ;
 : ed-after ( -- c-addr u ) ed-text ed-pos @ /string ;
 
+\ What the output kept for the editor hangs on: the host's isatty (kept
+\ where it cannot be asked).
+: (terminal-output?) ( -- flag )
+  open-libc 0= if true exit then
+  s" isatty" libc-symbol ?dup 0= if true exit then
+  >r 1 r@ call1 0<>  2 r> call1 0<> or ;
+' (terminal-output?) is terminal-output?
+
 \ --- Display ---
 \ The column where the line starts is known at the prompt (0) and, for
 \ ACCEPT, from what the program wrote on the row before it (output.fs): the

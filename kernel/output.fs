@@ -4,19 +4,32 @@ internal
 \ The last bytes written to the standard streams, and the column the terminal's
 \ cursor was in before them (-1 once it is unknown): the line editor starts a
 \ line that ACCEPT reads after the program's own prompt on that row.
-128 constant /output-tail
+256 constant /output-tail
 create output-tail /output-tail allot
 variable #output-tail
 variable output-tail-column
+\ When the next bytes do not fit, only the newest half is kept (of a long
+\ string, its last half buffer), so that room is made once in many writes.
+: output-room ( c-addr u -- c-addr' u' )
+  -1 output-tail-column !
+  dup /output-tail 2/ u> if dup /output-tail 2/ - /string  #output-tail 0! exit then
+  #output-tail @ /output-tail 2/ - 0 max ?dup if   ( c-addr u n )
+    >r output-tail r@ + output-tail #output-tail @ r@ - move  r> negate #output-tail +!
+  then ;
+\ Kept only when the standard output or error stream is a terminal, asked at
+\ the first write (lineedit.fs): 0 not asked yet, 1 kept, -1 not.
+variable keeping-output
+defer terminal-output? ( -- flag )
+' true is terminal-output?
 \ An empty string (0 0 from an empty prefix, say) keeps nothing: MOVE would
 \ hand its address to the C library.
 : keep-output ( c-addr u -- )
+  keeping-output @ 0< if 2drop exit then
+  keeping-output @ 0= if
+    terminal-output? if 1 else -1 then keeping-output !  recurse exit
+  then
   dup 0= if 2drop exit then
-  dup /output-tail u> if dup /output-tail - /string then
-  dup #output-tail @ + /output-tail - dup 0> if   ( c-addr u excess )
-    dup negate #output-tail +!  output-tail + output-tail #output-tail @ move
-    -1 output-tail-column !
-  else drop then
+  dup #output-tail @ + /output-tail u> if output-room then
   output-tail #output-tail @ + swap dup #output-tail +! move ;
 create output-char 1 allot
 : keep-char ( char -- ) output-char c! output-char 1 keep-output ;
