@@ -72,13 +72,8 @@ create rewrites
   ' over , ' over , ' 2dup ,
   0 ,
 
-: rule ( xt1 xt2 rules -- xt3 | 0 )
-  begin dup @ while
-    >r over r@ @ = over r@ cell+ @ = and if 2drop r> 2 cells + @ exit then
-    r> 3 cells +
-  repeat nip nip @ ;
 : fusion ( xt1 xt2 -- xt3 | 0 )
-  2dup superinstructions rule ?dup if nip nip exit then  rewrites rule ;
+  2dup superinstructions (rule) ?dup if nip nip exit then  rewrites (rule) ;
 
 \ The two words a superinstruction does, or false.
 : fused-from ( xt3 -- xt1 xt2 true | false )

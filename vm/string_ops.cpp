@@ -30,6 +30,12 @@ const Byte* find_text(const Byte* text, UCell n, const Byte* pattern, UCell m) {
     return static_cast<const Byte*>(memmem(text, n, pattern, m));
 }
 
+Cell find_rule(Cell x1, Cell x2, const Cell* table) {
+    for (; table[0] != 0; table += 3)
+        if (table[0] == x1 && table[1] == x2) return table[2];
+    return 0;
+}
+
 UCell trailing_length(const Byte* s, UCell n) {
     while (n > 0 && s[n - 1] == ' ') --n;
     return n;

@@ -34,6 +34,10 @@ Cell upper_sum(const Byte* s, UCell n);
 // are taken as 32, the widest the rotation table covers.
 UCell string_hash(const Byte* s, UCell n, UCell width);
 
+// The third cell of the first triple (x1, x2, x3) in the list at table, which a
+// 0 cell ends, or 0.
+Cell find_rule(Cell x1, Cell x2, const Cell* table);
+
 // Name-header searches. A header is a link cell, a count byte whose bits 0-4
 // hold the name's length, and the name; a hash-chain node is a link cell and
 // the address of a header. Each returns the first matching header, or 0.
