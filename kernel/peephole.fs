@@ -69,7 +69,7 @@ create superinstructions
   ' (i-floats+) , ' f! , ' (i-floats+f!) ,
   0 ,
 create rewrites
-  ' over , ' over , ' 2dup ,
+  ' over , ' over , ' 2dup ,        ' r> , ' drop , ' rdrop ,
   0 ,
 
 : fusion ( xt1 xt2 -- xt3 | 0 )

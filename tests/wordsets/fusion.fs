@@ -106,6 +106,7 @@ fusion: 4 0 do i floats + loop | ' lit 4 ' lit 0 ' (do) ' (i-floats+) ' (loop) -
 fusion: cells +             | ' (cells+)                  | 100 3  | 112
 fusion: + @                 | ' (+@)                      | arr 4  | 20
 fusion: over over           | ' 2dup                      | 1 2    | 1 2 1 2
+fusion: >r r> drop          | ' >r ' rdrop                | 1 2    | 1
 
 \ Fetches and stores at computed addresses, and stack idioms.
 fusion: dup @               | ' (dup@)                    | arr    | arr 10
