@@ -51,6 +51,17 @@ TEST(BlockCopy, OverlapReplicatesOnlyForCmove) {
     }
 }
 
+// A zero count touches no memory, so any address will do, also 0 (the C library's
+// copy and fill functions may not be handed a null pointer even for no bytes).
+TEST(BlockCopy, ZeroCountAtAddressZeroDoesNothing) {
+    Machine run;
+    for (const char* prim : {"MOVE", "CMOVE", "CMOVE>"}) {
+        SCOPED_TRACE(prim);
+        EXPECT_EQ(run(prim, {42, 0, 0, 0}), std::vector<Cell>{42});
+    }
+    EXPECT_EQ(run("FILL", {42, 0, 0, 'x'}), std::vector<Cell>{42});
+}
+
 TEST(BlockFill, StoresTheLowByteOfChar) {
     struct FillCase {
         int offset;
