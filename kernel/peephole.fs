@@ -67,6 +67,9 @@ create superinstructions
   ' fswap , ' f- , ' (fswap-f-) ,   ' fswap , ' f/ , ' (fswap-f/) ,
   ' (i-floats+) , ' f@ , ' (i-floats+f@) ,
   ' (i-floats+) , ' f! , ' (i-floats+f!) ,
+  ' lit , ' (i-floats+) , ' (lit-i-floats+) ,
+  ' (lit-i-floats+) , ' f@ , ' (lit-i-floats+f@) ,
+  ' (lit-i-floats+) , ' f! , ' (lit-i-floats+f!) ,
   0 ,
 create rewrites
   ' over , ' over , ' 2dup ,        ' r> , ' drop , ' rdrop ,

@@ -61,6 +61,7 @@ create pair 0 , 0 ,
 : compiles-f/ ( -- ) ['] f/ compile, ; immediate
 fvariable fv  2.5e fv f!
 create farr  1.5e f, 2.5e f, 3.5e f,
+farr constant farr-at
 create fb  2 floats allot
 
 \ Literal operands, and 1 + and 1 - as 1+ and 1-.
@@ -147,8 +148,14 @@ fusion: f* f+ f>s           | ' (f*+) ' f>s                         | 1e 2e 3e |
 fusion: fdup f* f>s         | ' (fdup-f*) ' f>s                     | -3e    | 9
 fusion: fswap f- f>s        | ' (fswap-f-) ' f>s                    | 2e 7e  | 5
 fusion: fswap f/ f>s        | ' (fswap-f/) ' f>s                    | 2e 8e  | 4
-fusion: 3 0 do farr i floats + f@ loop f+ f+ f>s | ' lit 3 ' lit 0 ' (do) ' farr ' (i-floats+f@) ' (loop) -12 ' unloop ' f+ ' f+ ' f>s | | 7
-fusion: 2 0 do fb i floats + f! loop fb f@ f>s | ' lit 2 ' lit 0 ' (do) ' fb ' (i-floats+f!) ' (loop) -12 ' unloop ' fb ' f@ ' f>s | 4e 5e | 5
+fusion: 3 0 do dup i floats + f@ loop drop f+ f+ f>s | ' lit 3 ' lit 0 ' (do) ' dup ' (i-floats+f@) ' (loop) -12 ' unloop ' drop ' f+ ' f+ ' f>s | farr | 7
+fusion: 2 0 do dup i floats + f! loop drop fb f@ f>s | ' lit 2 ' lit 0 ' (do) ' dup ' (i-floats+f!) ' (loop) -12 ' unloop ' drop ' fb ' f@ ' f>s | 4e 5e fb | 5
+\ An array's address (a variable, a constant, a literal) before I FLOATS +
+\ becomes the inline operand.
+fusion: 3 2 do farr i floats + loop f@ f>s | ' lit 3 ' lit 2 ' (do) ' (lit-i-floats+) farr ' (loop) -12 ' unloop ' f@ ' f>s | | 3
+fusion: 3 0 do farr i floats + f@ loop f+ f+ f>s | ' lit 3 ' lit 0 ' (do) ' (lit-i-floats+f@) farr ' (loop) -12 ' unloop ' f+ ' f+ ' f>s | | 7
+fusion: 2 0 do fb i floats + f! loop fb f@ f>s | ' lit 2 ' lit 0 ' (do) ' (lit-i-floats+f!) fb ' (loop) -12 ' unloop ' fb ' f@ ' f>s | 4e 5e | 5
+fusion: 2 1 do farr-at i floats + f@ loop f>s | ' lit 2 ' lit 1 ' (do) ' (lit-i-floats+f@) farr ' (loop) -12 ' unloop ' f>s | | 2
 \ The product is rounded before the sum, as F* F+ round it: a fused
 \ multiply-add would leave 2^-60 here instead of 0.
 fusion: f* f+ f0=           | ' (f*+) ' f0=                         | -1.00000000186264514923095703125e0 1.000000000931322574615478515625e0 fdup | true
