@@ -187,11 +187,6 @@ public
   represent-exp @ 1- s>d 3 fm/mod 3 * swap 1+   ( e3 k )
   0 over .fdigits [char] . emit  #fdigits .fdigits  .exp space ;
 
-internal
-\ SEE shows a float literal as a number that reads back as the same float.
-: see-float-literal ( addr -- ) f@ fs. ;
-' see-float-literal is see-float
-public
 : f.s ( -- )
   [char] < emit fdepth 0 .r [char] > emit space
   fdepth dup 0 ?do dup i - 1- fpick f. loop drop ;

@@ -97,10 +97,42 @@ variable #loops   0 #loops !
     double-local of ['] 2! compile, endof
   endcase ;
 
+\ SEE shows locals by name: the compiler notes each declaration and each use
+\ of a local with the cells it compiled for it, and ; lays the notes down
+\ behind the definition's code, after a mark that tells them from code:
+\ the mark, the notes' size, then per note the start and the end of its
+\ cells (relative to the note) and its text as a counted string.
+variable local-names-mark
+: local-names-bounds ( record -- end first ) dup cell+ @ swap 2 cells + tuck + swap ;
+1024 constant /local-notes
+create local-notes-buffer  /local-notes allot
+variable #local-notes   0 #local-notes !
+: local-note-size ( u -- n ) 2 cells + 1+ aligned ;
+\ The cells from start to HERE are the text.
+: local-note ( start c-addr u -- )
+  255 min  dup local-note-size #local-notes @ + /local-notes > if 2drop drop exit then
+  local-notes-buffer #local-notes @ + >r
+  rot r@ !  here r@ cell+ !  dup r@ 2 cells + c!  r@ 2 cells + 1+ swap move
+  r> 2 cells + c@ local-note-size #local-notes +! ;
+: local-names, ( -- )
+  #local-notes @ 0= if exit then
+  align local-names-mark ,  #local-notes @ ,
+  local-notes-buffer begin dup local-notes-buffer #local-notes @ + u< while
+    here >r  dup @ r@ - ,  dup cell+ @ r> - ,
+    dup 2 cells + count dup c, here swap dup allot move align
+    2 cells + count + aligned
+  repeat drop  0 #local-notes ! ;
+create local-to-text 40 allot
+: local-to-name ( c-addr u -- c-addr' u' )
+  s" to " local-to-text swap move
+  31 min tuck local-to-text 3 + swap move  local-to-text swap 3 + ;
+
 \ The hooks of the text interpreter and of EXIT, ; and DOES>.
 : locals-find ( c-addr u -- c-addr u false | true )
   #locals @ 0= if false exit then
-  2dup find-local-entry ?dup if nip nip compile-fetch true else false then ;
+  2dup find-local-entry ?dup if
+    nip nip here swap dup >r compile-fetch r> local-name local-note true
+  else false then ;
 : locals-exit ( -- ) frame @ compile-lp+ ;
 : locals-forget ( -- ) 0 #locals !  0 frame !  0 #scopes !  0 #loops ! ;
 ' locals-find is find-local
@@ -110,9 +142,11 @@ variable #loops   0 #loops !
 \ A definition that ended in an error never reached its ; so every new
 \ definition starts without locals.
 redefine : :noname
+redefine ;
 public
-: : ( "name" -- colon-sys ) locals-forget : ;
-: :noname ( -- xt colon-sys ) locals-forget :noname ;
+: : ( "name" -- colon-sys ) locals-forget 0 #local-notes ! : ;
+: :noname ( -- xt colon-sys ) locals-forget 0 #local-notes ! :noname ;
+: ; ( colon-sys -- ) postpone ; local-names, ; immediate compile-only
 
 \ (LOCAL) and LOCALS| declare one local at a time, initialised from the top
 \ of the data stack at once.
@@ -124,10 +158,23 @@ internal
 \ so that the first name takes the deepest item.
 : next-name ( -- c-addr u )
   begin parse-name dup 0= while 2drop refill 0= if 0 0 exit then repeat ;
+\ The text of a declaration, for SEE: its words as they were parsed.
+create local-decl-text 256 allot
+variable local-decl-from
+: local-decl-start ( c-addr u -- )
+  here local-decl-from !  255 min dup local-decl-text c! local-decl-text 1+ swap move ;
+: local-decl+ ( c-addr u -- c-addr u )
+  local-decl-text c@ over + 1+ 255 > if exit then
+  bl local-decl-text count + c!  2dup local-decl-text count + 1+ swap move
+  dup 1+ local-decl-text c@ + local-decl-text c! ;
+: next-local-name ( -- c-addr u ) next-name local-decl+ ;
+: local-decl-end ( -- )
+  local-decl-from @ here <> if local-decl-from @ local-decl-text count local-note then ;
 public
 : locals| ( "name ... |" -- )
-  begin next-name dup if 2dup s" |" compare else false then while (local) repeat
-  2drop ; immediate compile-only
+  s" locals|" local-decl-start
+  begin next-local-name dup if 2dup s" |" compare else false then while (local) repeat
+  2drop local-decl-end ; immediate compile-only
 
 internal
 variable next-kind
@@ -139,11 +186,10 @@ variable first-arg
   2drop false ;
 : declare ( c-addr u -- entry ) next-kind @ new-local  cell-local next-kind ! ;
 
-public
-: {: ( "args [| vals] [-- outs] :}" -- )
+: ({:) ( "args [| vals] [-- outs] :}" -- )
   cell-local next-kind !
   #locals @ first-arg !
-  begin next-name
+  begin next-local-name
     2dup s" :}" compare 0<> >r  2dup s" |" compare 0<> >r
     2dup s" --" compare 0<> r> r> and and  over 0<> and
   while
@@ -152,7 +198,7 @@ public
   #locals @ first-arg @ - 0 ?do  #locals @ 1- i - local-entry compile-push  loop
   2dup s" |" compare 0= if
     2drop  frame @ >r
-    begin next-name
+    begin next-local-name
       2dup s" :}" compare 0<> >r  2dup s" --" compare 0<> r> and  over 0<> and
     while
       2dup kind-marker? if 2drop else declare place-local then
@@ -160,8 +206,10 @@ public
     frame @ r> - negate compile-lp+
   then
   s" :}" compare if
-    begin next-name dup 0= if 2drop exit then s" :}" compare 0= until
-  then ; immediate compile-only
+    begin next-local-name dup 0= if 2drop exit then s" :}" compare 0= until
+  then ;
+public
+: {: ( "args [| vals] [-- outs] :}" -- ) s" {:" local-decl-start ({:) local-decl-end ; immediate compile-only
 
 internal
 \ Locals declared inside a control structure belong to it: where its paths
@@ -272,7 +320,9 @@ internal
 \ TO on a local stores through the local's address.
 : locals-to ( c-addr u -- c-addr u false | true )
   #locals @ 0= if false exit then
-  2dup find-local-entry ?dup if nip nip compile-store true else false then ;
+  2dup find-local-entry ?dup if
+    nip nip here swap dup >r compile-store r> local-name local-to-name local-note true
+  else false then ;
 ' locals-to is to-local
 
 \ A quotation inside a definition sees none of its locals.

@@ -1,4 +1,4 @@
-\ Programming tools: stack and memory display, word lists, SEE, conditional
+\ Programming tools: stack and memory display, word lists, conditional
 \ compilation, and the words that work on names and the input state.
 
 : .s ( -- )
@@ -71,63 +71,7 @@ public
 internal
 : .name ( xt -- ) dup xt>name ?dup if nip name>string type space else [char] $ emit base @ >r hex u. r> base ! then ;
 
-\ SEE: the kind of word, and for colon definitions and does-code the
-\ threaded code, up to the EXIT that no branch jumps over.
-variable see-limit
-: branch-prim? ( xt -- flag )
-  >r  r@ ['] branch =  r@ ['] ?branch = or  r@ ['] (?dup-if) = or
-  r@ ['] (?do) = or  r@ ['] (loop) = or  r@ ['] (+loop) = or  r@ ['] (next) = or
-  r@ ['] (?do-up) = or  r@ ['] (?do-up-u) = or  r@ ['] (?do-down) = or
-  r@ ['] (?do-down-u) = or  r@ ['] (loop-down) = or  rdrop ;
-: .quote ( -- ) [char] " emit ;
-: .offset ( n -- ) dup 0> if [char] + emit then (.) type space ;
-\ A string literal is compiled as a branch over its characters followed by
-\ the literals of its address (and length, for S").
-: see-string ( addr target -- addr' true | addr false )
-  dup @ ['] lit <> if drop false exit then
-  dup cell+ @ 2 pick cell+ <> if drop false exit then
-  nip dup 2 cells + @ ['] lit =  over 3 cells + @ aligned  2 pick dup cell+ @ - =  and if
-    [char] s emit .quote space dup cell+ @ over 3 cells + @ type .quote space 4 cells + true exit
-  then
-  [char] c emit .quote space dup cell+ @ count type .quote space 2 cells + true ;
-\ The float word set shows float literals.
-: (see-float) ( addr -- ) drop ." (flit) " ;
-defer see-float  ' (see-float) is see-float
-\ One instruction: its head xt and, at addr, its operands. A superinstruction
-\ shows as the words it was fused from, each with its operands.
-: see-instruction ( xt addr -- addr' )
-  swap >r
-  r@ fused-from if rdrop >r swap recurse r> swap recurse exit then
-  r@ ['] lit = if rdrop dup @ . cell+ exit then
-  r@ ['] (flit) = if rdrop dup see-float 2 cells + exit then
-  r@ ['] branch = if dup dup @ + see-string if rdrop exit then then
-  r@ ['] (does>) = if rdrop ." does> " cell+ /does-mark + exit then
-  r@ branch-prim? if
-    r> .name  dup @ 2dup + see-limit @ max see-limit !  .offset cell+ exit
-  then
-  r> .name ;
-: see-cell ( addr -- addr' ) dup @ swap cell+ see-instruction ;
-: see-code ( addr -- )
-  dup see-limit !
-  begin
-    dup @ ['] (exit) = over see-limit @ u>= and if drop ."  ;" cr exit then
-    see-cell
-    out-column @ 1+ dup out-column ! 8 mod 0= if cr 2 spaces then
-  again ;
 public
-: see ( "name" -- )
-  ' dup code-field@ >r cr
-  r@ docol-cf = if
-    ." : " dup .name cr 2 spaces out-column 0! dup >body see-code
-    xt>name ?dup if immediate? if ." immediate" cr then then rdrop exit
-  then
-  r@ docon-cf = if dup >body @ . ." constant " .name cr rdrop exit then
-  r@ dovar-cf = if ." create " .name cr rdrop exit then
-  r@ dodefer-cf = if ." defer " dup .name ."  is " >body @ .name cr rdrop exit then
-  r@ dofield-cf = if dup >body @ . ." field " .name cr rdrop exit then
-  rdrop dup does-field@ ?dup if ." create " swap .name ."  does>" cr 2 spaces out-column 0! see-code exit then
-  .name ." is a primitive" cr ;
-
 \ Conditional compilation.
 : [else] ( -- )
   1 begin

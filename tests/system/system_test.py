@@ -733,20 +733,20 @@ class LineEditor(unittest.TestCase):
 class SeeAndWords(unittest.TestCase):
     def test_see(self):
         cases = [
-            ("42 constant answer see answer", "42 constant answer \n"),
-            ("variable v see v", "create v \n"),
+            ("42 constant answer see answer", "42 constant answer\n"),
+            ("variable v see v", "variable v 0 v !\n"),
             ("see dup", "dup is a primitive\n"),
-            (": cnt 3 0 do i . loop ; see cnt", ": cnt \n  3 0 (do) i . (loop) -12 unloop  ;\n"),
-            (": sq dup * ; see sq", ": sq \n  dup *  ;\n"),
+            (": cnt 3 0 do i . loop ; see cnt", ": cnt\n  3 0 do\n    i .\n  loop ;\n"),
+            (": sq dup * ; see sq", ": sq\n  dup * ;\n"),
             # Superinstructions show as the words they were fused from.
-            (": f dup 5 < if 1+ then ; see f", ": f \n  dup 5 < ?branch +8 1+  ;\n"),
-            (": g dup @ swap - ; see g", ": g \n  dup @ swap -  ;\n"),
-            (": poly fdup f* 2.5e f+ ; see poly", ": poly \n  fdup f* 2.50000000000000E0 f+  ;\n"),
-            (": st s\" ab\" type ; see st", ": st \n  s\" ab\" type  ;\n"),
-            (": dd create , does> @ 1+ ; see dd", ": dd \n  create , does> @ 1+  ;\n"),
-            (": dd create , does> @ 1+ ; 4 dd x see x", "create x  does>\n  @ 1+  ;\n"),
-            ("defer df ' dup is df see df", "defer df  is dup \n"),
-            (": im 1 ; immediate see im", ": im \n  1  ;\nimmediate\n"),
+            (": f dup 5 < if 1+ then ; see f", ": f\n  dup 5 < if\n    1+\n  then ;\n"),
+            (": g dup @ swap - ; see g", ": g\n  dup @ swap - ;\n"),
+            (": poly fdup f* 2.5e f+ ; see poly", ": poly\n  fdup f* 2.5e0 f+ ;\n"),
+            (": st s\" ab\" type ; see st", ": st\n  .\" ab\" ;\n"),
+            (": dd create , does> @ 1+ ; see dd", ": dd\n  create , does> @ 1+ ;\n"),
+            (": dd create , does> @ 1+ ; 4 dd x see x", "create x ( made by dd )\ndoes> @ 1+ ;\n"),
+            ("defer df ' dup is df see df", "defer df ' dup is df\n"),
+            (": im 1 ; immediate see im", ": im\n  1 ; immediate\n"),
         ]
         for code, text in cases:
             with self.subTest(code=code):
