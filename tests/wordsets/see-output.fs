@@ -37,10 +37,22 @@ see seven-plus
 variable var   5 constant five
 : fused ( a b -- ) var @ 5 var ! 4 + @ cells + + @ over over < if five + then dup 5 < if 1 then ;
 see fused
+: fused-loops ( n -- n ) begin dup 5 < while 1+ repeat begin 1- dup 3 > until ;
+see fused-loops
+\ A branch that no control structure compiles shows as itself.
+: unstructured ( -- ) ahead begin 5 [ 1 cs-roll ] then 1 until ;
+see unstructured
+\ The code ends before a nameless definition that follows it.
+: before-noname ( -- n ) 1 ;  :noname 2 ; drop
+see before-noname
 : with-locals {: a b | c -- d :} a b + to c c a 0> if {: e :} e c + then ;
 see with-locals
 : old-locals ( x y -- z ) locals| p q | p q - ;
 see old-locals
+: locals-exit {: a :} a 0< if exit then a 1+ ;
+see locals-exit
+: locals-leave 5 0 do i {: x :} x 3 = if leave then x . loop ;
+see locals-leave
 : at-once ( -- ) 1 ; immediate
 see at-once
 : long-line ( -- n )

@@ -109,6 +109,9 @@ rt: {: n :} 0 n 0 ?do i + dup 100 > if leave then loop
 rt: {: f: x d: y :} x fdup f* y d+
 rt: locals| p q | p q -
 rt: {: a :} begin a while a 1- to a repeat
+rt: {: a :} a 0< if exit then a 1+
+rt: 5 0 do i {: x :} x 3 = if leave then x . loop
+rt: {: a :} begin a {: b :} b 0= until
 \ Immediate words.
 rt: 1 [ immediate ]
 
@@ -126,12 +129,14 @@ rt-word: sy synonym sy over
 rt-word: bb create bb 1 , 2 , 3 ,
 rt-word: uu 40 user uu
 
-\ Every word of the system, shown into nothing: SEE ends on each of them.
+\ Every word of the system and its helpers, shown into nothing: SEE ends on
+\ each of them.
 variable words-seen
 : sink ( c-addr u -- ) 2drop ;
 : see-one ( nt -- true ) name>xt xt-see  1 words-seen +!  true ;
 ' sink is see-type
 ' see-one forth-wordlist traverse-wordlist
+' see-one internals-wordlist traverse-wordlist
 ' type is see-type
 words-seen @ 1000 > 0= [if] s" too few words seen" failed [then]
 
