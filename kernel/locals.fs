@@ -209,7 +209,8 @@ variable first-arg
     begin next-local-name dup 0= if 2drop exit then s" :}" compare 0= until
   then ;
 public
-: {: ( "args [| vals] [-- outs] :}" -- ) s" {:" local-decl-start ({:) local-decl-end ; immediate compile-only
+: {: ( "args [| vals] [-- outs] :}" -- )
+  s" {:" local-decl-start ({:) local-decl-end ; immediate compile-only
 
 internal
 \ Locals declared inside a control structure belong to it: where its paths

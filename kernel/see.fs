@@ -60,26 +60,28 @@ variable see-header-action
 : /see-node ( -- n ) node-header cell+ ;
 : see-header-start ( nt -- addr )
   dup /see-node - node-header + @ over = if /see-node - then ;
-variable see-near-addr   variable near-nt
+variable see-near-addr   variable see-near-nt
 : (see-next-header) ( nt -- )
-  dup see-near-addr @ u> over near-nt @ u< and if near-nt ! else drop then ;
+  dup see-near-addr @ u> over see-near-nt @ u< and if see-near-nt ! else drop then ;
 \ Where the space that holds addr ends: at the next header or at HERE.
 : see-space-end ( addr -- addr' )
-  see-near-addr !  here near-nt !  ['] (see-next-header) see-each-header
-  near-nt @ here = if here else near-nt @ see-header-start then ;
+  see-near-addr !  here see-near-nt !  ['] (see-next-header) see-each-header
+  see-near-nt @ here = if here else see-near-nt @ see-header-start then ;
 : (see-header-below) ( nt -- )
-  dup see-near-addr @ u< over near-nt @ u> and if near-nt ! else drop then ;
+  dup see-near-addr @ u< over see-near-nt @ u> and if see-near-nt ! else drop then ;
 \ The nearest header below addr.
-: see-header-below ( addr -- nt | 0 ) see-near-addr !  near-nt 0!  ['] (see-header-below) see-each-header  near-nt @ ;
+: see-header-below ( addr -- nt | 0 )
+  see-near-addr !  see-near-nt 0!  ['] (see-header-below) see-each-header  see-near-nt @ ;
 
 \ The first header made for xt: the primitive, or the word that synonyms
 \ name again.
 variable see-xt-wanted
 : (see-first-header) ( nt -- )
   dup name>xt see-xt-wanted @ = if
-    near-nt @ 0= over near-nt @ u< or if near-nt ! exit then
+    see-near-nt @ 0= over see-near-nt @ u< or if see-near-nt ! exit then
   then drop ;
-: see-first-header ( xt -- nt | 0 ) see-xt-wanted !  near-nt 0!  ['] (see-first-header) see-each-header  near-nt @ ;
+: see-first-header ( xt -- nt | 0 )
+  see-xt-wanted !  see-near-nt 0!  ['] (see-first-header) see-each-header  see-near-nt @ ;
 
 : see-name-immediate? ( nt -- flag ) name-flags name-immediate and 0<> ;
 : see-name-compile-only? ( nt -- flag ) name-flags name-compile-only and 0<> ;
@@ -131,10 +133,10 @@ create see-flow-prims
   fused-from if nip recurse else 0 then ;
 
 \ The kinds of instruction.
-0 constant see-plain-insn    1 constant lit-insn     2 constant flit-insn
-3 constant see-string-insn   4 constant cstring-insn 5 constant quote-insn
-6 constant see-does-insn     7 constant exit-insn    8 constant flow-insn
-9 constant see-lp-insn       10 constant local-insn
+0 constant see-plain-insn    1 constant see-lit-insn     2 constant see-flit-insn
+3 constant see-string-insn   4 constant see-cstring-insn 5 constant see-quote-insn
+6 constant see-does-insn     7 constant see-exit-insn    8 constant see-flow-insn
+9 constant see-lp-insn       10 constant see-local-insn
 
 \ The instruction decoded last.
 variable see-insn          \ its address
@@ -162,8 +164,12 @@ variable see-local-notes   \ the locals record of the definition, or 0
   see-string-chars count + aligned = ;
 : see-string-literal? ( -- flag )
   see-string-target dup see-insn @ u> 0= if drop false exit then
-  dup see-s-literal? if dup see-insn-target !  4 cells + see-insn-end !  see-string-insn see-insn-kind !  true exit then
-  dup see-c-literal? if dup see-insn-target !  2 cells + see-insn-end !  cstring-insn see-insn-kind !  true exit then
+  dup see-s-literal? if
+    dup see-insn-target !  4 cells + see-insn-end !  see-string-insn see-insn-kind !  true exit
+  then
+  dup see-c-literal? if
+    dup see-insn-target !  2 cells + see-insn-end !  see-cstring-insn see-insn-kind !  true exit
+  then
   drop false ;
 \ A quotation: a branch over a nameless colon definition, then LIT of its xt.
 : see-quotation? ( -- flag )
@@ -173,7 +179,7 @@ variable see-local-notes   \ the locals record of the definition, or 0
   dup @ docol-cf <> over cell+ @ 0<> or if 2drop false exit then
   over @ ['] lit <> if 2drop false exit then
   over cell+ @ <> if drop false exit then
-  see-insn-target !  quote-insn see-insn-kind !  see-insn @ 4 cells + see-insn-end !  true ;
+  see-insn-target !  see-quote-insn see-insn-kind !  see-insn @ 4 cells + see-insn-end !  true ;
 
 \ Locals: the locals compiler leaves behind the definition a note of each
 \ declaration and each use of a local, with the cells it compiled there.
@@ -192,18 +198,20 @@ variable see-local-notes   \ the locals record of the definition, or 0
 
 : see-decode ( addr -- )
   dup see-insn !  dup @ see-insn-xt !  see-insn-flow 0!
-  dup see-local-note-at ?dup if see-note-end see-insn-end ! drop  local-insn see-insn-kind ! exit then
+  dup see-local-note-at ?dup if
+    see-note-end see-insn-end ! drop  see-local-insn see-insn-kind ! exit
+  then
   see-insn-xt @ see-operands 1+ cells + see-insn-end !  see-plain-insn see-insn-kind !
-  see-insn-xt @ ['] lit = if lit-insn see-insn-kind ! exit then
-  see-insn-xt @ ['] (flit) = if flit-insn see-insn-kind ! exit then
-  see-insn-xt @ ['] (exit) = if exit-insn see-insn-kind ! exit then
+  see-insn-xt @ ['] lit = if see-lit-insn see-insn-kind ! exit then
+  see-insn-xt @ ['] (flit) = if see-flit-insn see-insn-kind ! exit then
+  see-insn-xt @ ['] (exit) = if see-exit-insn see-insn-kind ! exit then
   see-insn-xt @ see-lp-move? if see-lp-insn see-insn-kind ! exit then
   see-insn-xt @ ['] (does>) = if
     see-does-insn see-insn-kind !  see-insn @ 2 cells + /does-mark + see-insn-end ! exit
   then
   see-insn-xt @ ['] branch = if see-string-literal? if exit then see-quotation? if exit then then
   see-insn-xt @ see-flow-entry ?dup if
-    dup see-insn-flow !  flow-insn see-insn-kind !
+    dup see-insn-flow !  see-flow-insn see-insn-kind !
     @ see-operands cells see-insn-end @ swap - dup @ + see-insn-target !
   then ;
 : see-flow-class ( -- class ) see-insn-flow @ cell+ @ ;
@@ -237,20 +245,26 @@ variable #see-branches
 \ The structured entry at addr, or 0 for one shown raw.
 : see-branch-at ( addr -- entry | 0 )
   #see-branches @ 0 ?do
-    i see-branch# dup see-b-addr 2 pick = if nip dup see-b-raw @ if drop 0 then unloop exit then drop
+    i see-branch# dup see-b-addr 2 pick = if
+      nip dup see-b-raw @ if drop 0 then unloop exit
+    then drop
   loop drop 0 ;
 \ A structured entry that satisfies xt ( entry -- flag ).
-variable see-branch-test   variable branch-wanted
+variable see-branch-test   variable see-branch-wanted
 : see-find-branch ( xt -- entry | 0 )
   see-branch-test !
   #see-branches @ 0 ?do
-    i see-branch# dup see-b-raw @ 0= if dup see-branch-test @ execute if unloop exit then then drop
+    i see-branch# dup see-b-raw @ 0= if
+      dup see-branch-test @ execute if unloop exit then
+    then drop
   loop 0 ;
 : (see-back-to?) ( entry -- flag )
   dup see-b-class dup see-cond-flow = swap see-jump-flow = or
-  over see-b-target branch-wanted @ = and  swap see-b-addr branch-wanted @ u< 0= and ;
-: (see-loop-end-to?) ( entry -- flag ) dup see-b-class see-loop-flow = swap see-b-target branch-wanted @ = and ;
-: see-loop-end-to ( addr -- entry | 0 ) branch-wanted !  ['] (see-loop-end-to?) see-find-branch ;
+  over see-b-target see-branch-wanted @ = and  swap see-b-addr see-branch-wanted @ u< 0= and ;
+: (see-loop-end-to?) ( entry -- flag )
+  dup see-b-class see-loop-flow =  swap see-b-target see-branch-wanted @ =  and ;
+: see-loop-end-to ( addr -- entry | 0 )
+  see-branch-wanted !  ['] (see-loop-end-to?) see-find-branch ;
 
 \ The code from start: up to the last EXIT before its space ends, before
 \ the locals record, or before a nameless definition that follows it.
@@ -263,8 +277,8 @@ variable see-last-exit
     then
     dup @ docol-cf = see-last-exit @ 0<> and if dup see-last-exit @ cell+ = if drop exit then then
     dup see-decode
-    see-insn-kind @ exit-insn = if dup see-last-exit ! then
-    see-insn-kind @ flow-insn = if see-add-branch then
+    see-insn-kind @ see-exit-insn = if dup see-last-exit ! then
+    see-insn-kind @ see-flow-insn = if see-add-branch then
     drop see-insn-end @
   repeat drop ;
 : see-code-end ( -- addr ) see-last-exit @ ?dup 0= if see-code-limit @ then ;
@@ -286,7 +300,8 @@ variable see-items-base    \ the items of the quotation being shown start here
 variable see-conflict  \ an entry was found that cannot be structured
 variable see-own-xt        \ the word being shown, for RECURSE
 : see-item# ( i -- item ) /see-item * see-cs-items + ;
-: see-top-item ( -- item | 0 ) #see-items @ see-items-base @ > if #see-items @ 1- see-item# else 0 then ;
+: see-top-item ( -- item | 0 )
+  #see-items @ see-items-base @ > if #see-items @ 1- see-item# else 0 then ;
 : see-item-kind ( item -- kind ) @ ;
 : see-item-addr ( item -- addr ) cell+ @ ;
 : see-item-entry ( item -- entry ) 2 cells + @ ;
@@ -302,7 +317,8 @@ variable see-own-xt        \ the word being shown, for RECURSE
 : see-top-at? ( addr kind -- flag )
   see-top-item ?dup if tuck see-item-kind = -rot see-item-addr = and else 2drop false then ;
 : see-top-is? ( kind -- flag ) see-top-item ?dup if see-item-kind = else drop false then ;
-: see-below-top ( -- item | 0 ) #see-items @ see-items-base @ - 2 < if 0 else #see-items @ 2 - see-item# then ;
+: see-below-top ( -- item | 0 )
+  #see-items @ see-items-base @ - 2 < if 0 else #see-items @ 2 - see-item# then ;
 \ Structure that cannot be: its entry shows raw from now on, and the
 \ definition is looked at again.
 : see-raw! ( entry -- ) ?dup if see-b-raw on then  see-conflict on ;
@@ -337,7 +353,8 @@ variable see-own-xt        \ the word being shown, for RECURSE
   dup ['] lit = if drop dup @ see-show-fused-literal cell+ exit then
   dup see-flow-lookup if drop exit then
   see-show-call ;
-: see-show-prefix ( -- ) see-insn-xt @ fused-from if drop see-insn @ cell+ see-show-parts drop then ;
+: see-show-prefix ( -- )
+  see-insn-xt @ fused-from if drop see-insn @ cell+ see-show-parts drop then ;
 \ A branch that fits no pattern: the primitive and its operands.
 : see-show-raw-flow ( -- )
   see-show-prefix  see-insn-flow @ @ see-show-name
@@ -350,14 +367,17 @@ create see-literal-digits 20 allot
 create see-literal-text 48 allot
 variable #see-literal-text
 : see-lt-char ( char -- ) see-literal-text #see-literal-text @ + c!  1 #see-literal-text +! ;
-: see-lt-string ( c-addr u -- ) tuck see-literal-text #see-literal-text @ + swap move #see-literal-text +! ;
+: see-lt-string ( c-addr u -- )
+  tuck see-literal-text #see-literal-text @ + swap move  #see-literal-text +! ;
 : see-significant ( u -- u' )
   begin dup 1 > if dup 1- see-literal-digits + c@ [char] 0 = else false then while 1- repeat ;
 : see-float-text ( u -- c-addr u ) ( F: r -- r )
   >r fdup see-literal-digits r@ represent drop  negative-zero? or   ( n sign )
   #see-literal-text 0!  if [char] - see-lt-char then
   see-literal-digits c@ see-lt-char
-  r> see-significant dup 1 > if [char] . see-lt-char see-literal-digits 1+ over 1- see-lt-string then drop
+  r> see-significant dup 1 > if
+    [char] . see-lt-char  see-literal-digits 1+ over 1- see-lt-string
+  then drop
   [char] e see-lt-char  1- base @ >r decimal (.) r> base ! see-lt-string
   see-literal-text #see-literal-text @ ;
 : see-special-float-text ( -- c-addr u ) ( F: r -- r )
@@ -377,7 +397,9 @@ variable #see-literal-text
 \ S" shows the characters as they are when it can, else S\" with escapes.
 : see-plain-char? ( char -- flag ) dup bl 127 within swap [char] " <> and ;
 : see-plain-text? ( c-addr u -- flag )
-  begin dup while over c@ see-plain-char? 0= if 2drop false exit then 1 /string repeat 2drop true ;
+  begin dup while
+    over c@ see-plain-char? 0= if 2drop false exit then 1 /string
+  repeat 2drop true ;
 : see-escape-letter ( char -- letter | 0 )
   case
     7 of [char] a endof   8 of [char] b endof   27 of [char] e endof
@@ -401,7 +423,8 @@ create see-escape-out 4 allot
 \ The prefix, the text and the closing quote as one token.
 : see-string-token ( c-addr u prefix-addr prefix-u -- )
   2over see-plain-text? if
-    dup 3 pick + 2 + see-token-room see-text  see-blank 1 see-text  see-text  s\" \"" see-text exit
+    dup 3 pick + 2 + see-token-room see-text  see-blank 1 see-text  see-text
+    s\" \"" see-text exit
   then
   2drop  2dup see-escaped-size 5 + see-token-room  s\" s\\\"" see-text  see-blank 1 see-text
   bounds ?do i c@ see-escaped-char see-text loop  s\" \"" see-text ;
@@ -412,11 +435,16 @@ create see-escape-out 4 allot
 \ ." and ABORT" are S" and the word they compile after it.
 : see-show-string ( -- addr' )
   see-string-text see-plain-text? if
-    see-string-after ['] type = if see-string-text s\" .\"" see-show-string-token see-insn-end @ cell+ exit then
-    see-string-after ['] (abort") = if see-string-text s\" abort\"" see-show-string-token see-insn-end @ cell+ exit then
+    see-string-after ['] type = if
+      see-string-text s\" .\"" see-show-string-token see-insn-end @ cell+ exit
+    then
+    see-string-after ['] (abort") = if
+      see-string-text s\" abort\"" see-show-string-token see-insn-end @ cell+ exit
+    then
   then
   see-string-text s\" s\"" see-show-string-token see-insn-end @ ;
-: see-show-cstring ( -- addr' ) see-string-chars count s\" c\"" see-show-string-token see-insn-end @ ;
+: see-show-cstring ( -- addr' )
+  see-string-chars count s\" c\"" see-show-string-token see-insn-end @ ;
 
 \ ---------------------------------------------------------------- walking
 \ One pass over the code from start to end keeps the control-flow stack as
@@ -442,16 +470,17 @@ defer see-walk-code ( start end -- )
     else drop then
   loop drop ;
 \ BEGIN, once for each backward branch to addr, the outermost first.
-: see-back-to? ( addr entry -- flag ) swap branch-wanted !  (see-back-to?) ;
+: see-back-to? ( addr entry -- flag ) swap see-branch-wanted !  (see-back-to?) ;
 : see-begin-here ( addr -- )
   #see-branches @ begin dup while 1-
     2dup see-branch# dup see-b-raw @ 0= if see-back-to? else 2drop false then if
-      2dup see-branch# >r see-dest-item swap r> see-push-item  see-break on  s" begin" see-show-opener
+      2dup see-branch# >r see-dest-item swap r> see-push-item  see-break on
+      s" begin" see-show-opener
     then
   repeat 2drop ;
 
 \ OVER = IF DROP, where the IF's ELSE goes to just behind a DROP: OF.
-variable see-of-next   variable of-target   variable of-entry   variable of-end
+variable see-of-next   variable see-of-target   variable see-of-entry   variable see-of-end
 : see-of-test ( addr -- addr' | 0 )   \ the ?BRANCH of OVER = ?BRANCH, fused or not
   dup @ ['] = = if cell+ dup @ ['] ?branch = if exit then drop 0 exit then
   dup @ ['] (=?branch) = if exit then drop 0 ;
@@ -460,18 +489,20 @@ variable see-of-next   variable of-target   variable of-entry   variable of-end
   dup @ ['] over <> if drop false exit then
   cell+ see-of-test ?dup 0= if false exit then
   dup see-branch-at ?dup 0= if drop false exit then
-  dup of-entry !  see-b-target of-target !
+  dup see-of-entry !  see-b-target see-of-target !
   2 cells + dup @ ['] drop <> if drop false exit then cell+ see-of-next !
-  of-target @ dup see-of-next @ u> over see-in-code? and 0= if drop false exit then
+  see-of-target @ dup see-of-next @ u> over see-in-code? and 0= if drop false exit then
   2 cells - dup @ ['] branch <> if drop false exit then
-  cell+ dup @ + dup of-end !
-  of-target @ u> 0= if false exit then
-  of-end @ cell - dup see-in-code? if @ ['] drop = else drop false then ;
+  cell+ dup @ + dup see-of-end !
+  see-of-target @ u> 0= if false exit then
+  see-of-end @ cell - dup see-in-code? if @ ['] drop = else drop false then ;
 : see-case-open ( -- )
-  of-end @ see-case-item see-top-at? if exit then
-  see-case-item of-end @ of-entry @ see-push-item  see-break on  s" case" see-show-opener ;
+  see-of-end @ see-case-item see-top-at? if exit then
+  see-case-item see-of-end @ see-of-entry @ see-push-item  see-break on
+  s" case" see-show-opener ;
 : see-show-of ( -- addr' )
-  see-case-open  s" of" see-show-opener  see-of-item of-target @ of-entry @ see-push-item  see-of-next @ ;
+  see-case-open  s" of" see-show-opener
+  see-of-item see-of-target @ see-of-entry @ see-push-item  see-of-next @ ;
 : see-endcase-at? ( addr -- flag )
   dup @ ['] drop = if cell+ see-case-item see-top-at? else drop false then ;
 \ ENDOF: the jump that ends an OF's code goes where the CASE's ENDOFs go.
@@ -490,26 +521,32 @@ variable see-of-next   variable of-target   variable of-entry   variable of-end
 : see-show-cond ( entry -- addr' )
   see-show-prefix
   see-insn-target @ see-insn @ u> 0= if
-    see-insn-target @ see-dest-item see-top-at? if drop see-pop-item s" until" see-show-closer else see-raw! then
+    see-insn-target @ see-dest-item see-top-at? if
+      drop see-pop-item s" until" see-show-closer
+    else see-raw! then
     see-insn-end @ exit
   then
   see-?leave? if drop s" ?leave" see-show see-insn-target @ exit then
   see-dest-item see-top-is? see-flow-word ['] if = and if
     see-top-item see-item-entry see-b-addr see-insn-target @ u< if
-      >r see-orig-item see-insn-target @ r> see-push-item see-swap-items  s" while" see-show-middle see-insn-end @ exit
+      >r see-orig-item see-insn-target @ r> see-push-item see-swap-items
+      s" while" see-show-middle see-insn-end @ exit
     then
   then
-  >r see-orig-item see-insn-target @ r> see-push-item  see-flow-word see-show-word-opener see-insn-end @ ;
+  >r see-orig-item see-insn-target @ r> see-push-item
+  see-flow-word see-show-word-opener see-insn-end @ ;
 : see-show-jump ( entry -- addr' )
   see-insn-target @ see-insn @ u> 0= if                     \ AGAIN, or REPEAT after WHILE
     see-insn-target @ see-dest-item see-top-at? 0= if see-raw! see-insn-end @ exit then
     drop see-pop-item
-    see-insn-end @ see-skip-lp see-orig-item see-top-at? if see-pop-item s" repeat" else s" again" then see-show-closer
+    see-insn-end @ see-skip-lp see-orig-item see-top-at?
+    if see-pop-item s" repeat" else s" again" then see-show-closer
     see-insn-end @ exit
   then
   see-insn-target @ see-innermost-exit = if drop s" leave" see-show see-insn-end @ exit then
   see-insn-end @ see-orig-item see-top-at? if
-    see-pop-item s" else" see-show-middle  >r see-orig-item see-insn-target @ r> see-push-item see-insn-end @ exit
+    see-pop-item s" else" see-show-middle
+    >r see-orig-item see-insn-target @ r> see-push-item see-insn-end @ exit
   then
   see-endof? if drop see-pop-item s" endof" see-show-closer see-insn-end @ exit then
   >r see-orig-item see-insn-target @ r> see-push-item  s" ahead" see-show-opener see-insn-end @ ;
@@ -517,8 +554,11 @@ variable see-of-next   variable of-target   variable of-entry   variable of-end
 \ branches past the loop to that end's exit.
 : see-show-do ( entry -- addr' )
   see-insn-end @ see-loop-end-to ?dup 0= if see-raw! see-insn-end @ exit then
-  see-flow-class see-?do-flow = if see-b-exit see-insn-target @ <> if see-raw! see-insn-end @ exit then else drop then
-  >r see-loop-item see-insn-end @ r> see-push-item  see-flow-word see-show-word-opener see-insn-end @ ;
+  see-flow-class see-?do-flow = if
+    see-b-exit see-insn-target @ <> if see-raw! see-insn-end @ exit then
+  else drop then
+  >r see-loop-item see-insn-end @ r> see-push-item
+  see-flow-word see-show-word-opener see-insn-end @ ;
 : see-show-loop-end ( entry -- addr' )
   see-insn-target @ see-loop-item see-top-at? 0= if see-raw! see-insn-end @ exit then
   drop see-pop-item  see-flow-word xt>name name>string see-show-closer
@@ -535,7 +575,8 @@ variable see-of-next   variable of-target   variable of-entry   variable of-end
 \ Code the locals compiler adds of its own: shown when there is no record.
 : see-show-lp ( -- addr' )
   see-local-notes @ 0= if
-    see-insn-xt @ see-show-name  see-insn-xt @ see-operands if see-insn @ cell+ @ see-show-number then
+    see-insn-xt @ see-show-name
+    see-insn-xt @ see-operands if see-insn @ cell+ @ see-show-number then
   then see-insn-end @ ;
 : see-show-lit ( -- addr' )
   see-insn @ cell+ @  see-insn-end @ dup see-in-code? if @ ['] compile, = else drop false then if
@@ -547,26 +588,28 @@ variable see-of-next   variable of-target   variable of-entry   variable of-end
   s" [:" see-show-opener  see-insn-target @ >r
   see-insn-end @ r@ cell- see-walk-code  s" ;]" see-show-closer  r> 2 cells + ;
 : see-show-plain ( -- addr' )
-  see-insn-xt @ fused-from if 2drop see-insn-xt @ see-insn @ cell+ see-show-parts else see-insn-xt @ see-show-call see-insn-end @ then ;
+  see-insn-xt @ fused-from if 2drop see-insn-xt @ see-insn @ cell+ see-show-parts exit then
+  see-insn-xt @ see-show-call see-insn-end @ ;
 : see-show-insn ( -- addr' )
   see-insn-kind @ case
     see-plain-insn of see-show-plain endof
-    lit-insn of see-show-lit endof
-    flit-insn of see-insn @ cell+ see-show-float see-insn-end @ endof
+    see-lit-insn of see-show-lit endof
+    see-flit-insn of see-insn @ cell+ see-show-float see-insn-end @ endof
     see-string-insn of see-show-string endof
-    cstring-insn of see-show-cstring endof
-    quote-insn of see-show-quotation endof
+    see-cstring-insn of see-show-cstring endof
+    see-quote-insn of see-show-quotation endof
     see-does-insn of s" does>" see-show see-insn-end @ endof
-    exit-insn of s" exit" see-show see-insn-end @ endof
-    flow-insn of see-show-flow endof
+    see-exit-insn of s" exit" see-show see-insn-end @ endof
+    see-flow-insn of see-show-flow endof
     see-lp-insn of see-show-lp endof
-    local-insn of see-insn @ see-local-note-at see-note-text see-show see-insn-end @ endof
+    see-local-insn of see-insn @ see-local-note-at see-note-text see-show see-insn-end @ endof
     see-insn-end @ swap
   endcase ;
 
 \ An instruction that can be the value of an OF, before which CASE goes.
 : see-value-insn? ( -- flag )
-  see-insn-kind @ dup flow-insn <> over quote-insn <> and over see-does-insn <> and swap exit-insn <> and ;
+  see-insn-kind @  dup see-flow-insn <> over see-quote-insn <> and
+  over see-does-insn <> and  swap see-exit-insn <> and ;
 : see-step ( addr -- addr' )
   dup see-endcase-at? if see-pop-item s" endcase" see-show-closer cell+ exit then
   dup see-of-at? if drop see-show-of exit then
@@ -613,11 +656,13 @@ variable see-of-next   variable of-target   variable of-entry   variable of-end
   >body dup see-space-end see-code-limit !  see-local-notes 0!
   begin dup see-in-code? while
     dup see-decode see-insn-kind @ see-does-insn = if drop see-insn-end @ exit then
-    see-insn-kind @ exit-insn = if drop 0 exit then
+    see-insn-kind @ see-exit-insn = if drop 0 exit then
     drop see-insn-end @
   repeat drop 0 ;
-: see-2constant ( xt nt -- ) swap >body 2@ swap see-number see-number s" 2constant" see-token see-name ;
-: see-2value ( xt nt -- ) swap >body cell+ 2@ swap see-number see-number s" 2value" see-token see-name ;
+: see-2constant ( xt nt -- )
+  swap >body 2@ swap see-number see-number  s" 2constant" see-token see-name ;
+: see-2value ( xt nt -- )
+  swap >body cell+ 2@ swap see-number see-number  s" 2value" see-token see-name ;
 : see-fconstant ( xt nt -- ) swap >body faligned see-show-float s" fconstant" see-token see-name ;
 : see-fvalue ( xt nt -- ) swap >body cell+ faligned see-show-float s" fvalue" see-token see-name ;
 : see-fvariable ( xt nt -- )
@@ -626,12 +671,14 @@ variable see-of-next   variable of-target   variable of-entry   variable of-end
 : see-marker ( xt nt -- ) nip s" marker" see-token see-name ;
 : see-vocabulary ( xt nt -- ) nip s" vocabulary" see-token see-name ;
 : see-float-field ( xt nt -- ) s" a field at offset" see-is-a >body @ see-number ;
-: see-begin-structure ( xt nt -- ) s" a structure of" see-is-a >body @ see-number s" bytes" see-token ;
+: see-begin-structure ( xt nt -- )
+  s" a structure of" see-is-a >body @ see-number s" bytes" see-token ;
 create see-defining-words
   ' 2constant , ' see-2constant ,   ' 2value , ' see-2value ,
   ' fconstant , ' see-fconstant ,   ' fvalue , ' see-fvalue ,   ' fvariable , ' see-fvariable ,
   ' marker , ' see-marker ,         ' vocabulary , ' see-vocabulary ,
-  ' ffield: , ' see-float-field ,   ' sffield: , ' see-float-field ,   ' dffield: , ' see-float-field ,
+  ' ffield: , ' see-float-field ,   ' sffield: , ' see-float-field ,
+  ' dffield: , ' see-float-field ,
   ' begin-structure , ' see-begin-structure ,
   0 ,
 : see-known-does ( does-code -- xt-show | 0 )
@@ -650,9 +697,12 @@ create see-defining-words
 : see-created ( xt nt -- )
   swap >body dup see-space-end over -                   ( nt body size )
   dup 0= if 2drop s" create" see-token see-name exit then
-  dup cell = if drop s" variable" see-token over see-name @ see-number see-name s" !" see-token exit then
+  dup cell = if
+    drop s" variable" see-token over see-name @ see-number see-name s" !" see-token exit
+  then
   dup 2 cells = if
-    drop s" 2variable" see-token over see-name 2@ swap see-number see-number see-name s" 2!" see-token exit
+    drop s" 2variable" see-token over see-name
+    2@ swap see-number see-number see-name s" 2!" see-token exit
   then
   s" create" see-token rot see-name
   dup 3 and 0= over 8 cells u> 0= and if
@@ -666,7 +716,10 @@ create see-defining-words
   over code-field@ docol-cf = if see-colon exit then
   ?dup 0= if see-hex s" has no name" see-token exit then
   over code-field@ >r
-  r@ docon-cf = if rdrop over value? if swap >body @ see-number s" value" else swap >body @ see-number s" constant" then see-token see-name exit then
+  r@ docon-cf = if
+    rdrop over value? if s" value" else s" constant" then
+    2>r swap >body @ see-number 2r> see-token see-name exit
+  then
   r@ dovar-cf = if rdrop see-created exit then
   r@ douser-cf = if rdrop swap >body @ see-number s" user" see-token see-name exit then
   r@ dodefer-cf = if rdrop see-defer exit then

@@ -840,7 +840,7 @@ class WordLists(unittest.TestCase):
             ('also internals s" ed-buf" find-name 0<> . previous s" ed-buf" find-name .', "-1 0 "),
             ("also internals order", "internals-wordlist forth-wordlist     forth-wordlist "),
             # SEE names the internal words that a definition calls.
-            ("also internals : t ed-text ; previous see t", "\n: t \n  ed-text  ;\n"),
+            ("also internals : t ed-text ; previous see t", "\n: t\n  ed-text ;\n"),
         ]
         for code, out in cases:
             with self.subTest(code=code):
