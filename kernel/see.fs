@@ -354,7 +354,7 @@ variable see-own-xt        \ the word being shown, for RECURSE
   dup see-flow-lookup if drop exit then
   see-show-call ;
 : see-show-prefix ( -- )
-  see-insn-xt @ fused-from if drop see-insn @ cell+ see-show-parts drop then ;
+  see-insn-xt @ fused-from if 2drop see-insn-xt @ see-insn @ cell+ see-show-parts drop then ;
 \ A branch that fits no pattern: the primitive and its operands.
 : see-show-raw-flow ( -- )
   see-show-prefix  see-insn-flow @ @ see-show-name

@@ -802,13 +802,13 @@ DOCUMENTED_WORDS = """
     execute-parsing +to ?leave [: ;] ~~ forget pi system next-arg arg argc (bye) sp0 rp0 fp0
     lp0 >name .id toupper tolower ms@ vocabulary warnings open-blocks use max-block
     c-function lib-sym open-lib >c-string console-key console-key? save-system apropos
-    internals internals-wordlist digit? number? number-fallback float-literal
+    internals internals-wordlist digit? number? number-fallback float-literal xt-see see-type
 """.split()
 # Helpers of the kernel, from the line editor, the locals, the C calls, SEE,
 # the compiler and the command line, and primitives that only compiled code
 # holds.
 INTERNAL_WORDS = """
-    ed-buf ed-text old-if scope-open gh-chain libc-symbol see-cell see-code fusion-fence
+    ed-buf ed-text old-if scope-open gh-chain libc-symbol see-decode see-show-code fusion-fence
     interpret-name (header) reveal last-nt .usage boot main do-args lit branch ?branch
     (do) (loop) (lit+) (flit) (<?branch) local@ call-host xc-decode history-line output-tail
 """.split()

@@ -102,6 +102,8 @@ rt: 2dup < if 1 then 2dup > if 2 then 2dup = if 3 then 2dup <> if 4 then
 rt: dup 0= if 5 then 2dup u< if 6 then dup 5 < if 7 then dup 5 > if 8 then dup 5 = if 9 then
 rt: begin dup 5 < while 1+ repeat begin 1- dup 0= until begin dup seven = until
 rt: 10 0 do i + i cells + i floats + i cells i floats loop
+rt: dup @ swap - over + * + cell+ @ cell+ ! 4 + ! 4 + c@ 4 + c!
+rt: 10 0 do i + c@ i cells + @ i cells + ! var i cells + drop loop
 \ Locals: declarations, uses, TO, locals in structures and loops.
 rt: {: a b | c -- d :} a b + to c c
 rt: {: a :} a 0> if {: b :} b a + else a then
