@@ -331,37 +331,6 @@ variable see-own-xt        \ the word being shown, for RECURSE
 : see-show-number ( n -- ) see-showing @ if see-number else drop then ;
 : see-show-name ( xt -- ) xt>name ?dup if name>string see-show then ;
 
-\ A call as source: the word's own name for RECURSE, an immediate word as
-\ POSTPONE name (only POSTPONE compiles one).
-: see-show-call ( xt -- )
-  dup see-own-xt @ = over xt>name 0= and if drop s" recurse" see-show exit then
-  dup xt>name ?dup 0= if see-showing @ if see-hex else drop then exit then
-  nip dup see-name-immediate? if s" postpone" see-show then name>string see-show ;
-\ A literal: the xt of a named word as ['] name, else the number.
-: see-show-literal ( x -- )
-  dup xt>name ?dup if nip s" [']" see-show name>string see-show exit then see-show-number ;
-\ In a superinstruction a variable's address stands for the variable, which
-\ fuses again where it is compiled before the same word.
-: see-variable-at ( addr -- nt | 0 )
-  0 >body - dup xt>name ?dup if swap code-field@ dovar-cf = and exit then drop 0 ;
-: see-show-fused-literal ( x -- )
-  dup see-variable-at ?dup if nip name>string see-show exit then see-show-literal ;
-\ The parts of a superinstruction with their operands from addr; a flow part
-\ (the branch of a compare-and-branch) is left to the caller.
-: see-show-parts ( xt addr -- addr' )
-  swap dup fused-from if rot drop >r swap recurse r> swap recurse exit then
-  dup ['] lit = if drop dup @ see-show-fused-literal cell+ exit then
-  dup see-flow-lookup if drop exit then
-  see-show-call ;
-: see-show-prefix ( -- )
-  see-insn-xt @ fused-from if 2drop see-insn-xt @ see-insn @ cell+ see-show-parts drop then ;
-\ A branch that fits no pattern: the primitive and its operands.
-: see-show-raw-flow ( -- )
-  see-show-prefix  see-insn-flow @ @ see-show-name
-  see-insn-end @ see-insn-flow @ @ see-operands cells -
-  dup @ see-showing @ if see-signed else drop then cell+
-  begin dup see-insn-end @ u< while dup @ see-show-number cell+ repeat drop ;
-
 \ Float literals in the fewest digits that read back as the same float.
 create see-literal-digits 20 allot
 create see-literal-text 48 allot
@@ -393,6 +362,38 @@ variable #see-literal-text
   loop 17 see-float-text ;
 : see-show-float ( f-addr -- )
   see-showing @ if f@ see-float-literal-text see-token fdrop else drop then ;
+
+\ A call as source: the word's own name for RECURSE, an immediate word as
+\ POSTPONE name (only POSTPONE compiles one).
+: see-show-call ( xt -- )
+  dup see-own-xt @ = over xt>name 0= and if drop s" recurse" see-show exit then
+  dup xt>name ?dup 0= if see-showing @ if see-hex else drop then exit then
+  nip dup see-name-immediate? if s" postpone" see-show then name>string see-show ;
+\ A literal: the xt of a named word as ['] name, else the number.
+: see-show-literal ( x -- )
+  dup xt>name ?dup if nip s" [']" see-show name>string see-show exit then see-show-number ;
+\ In a superinstruction a variable's address stands for the variable, which
+\ fuses again where it is compiled before the same word.
+: see-variable-at ( addr -- nt | 0 )
+  0 >body - dup xt>name ?dup if swap code-field@ dovar-cf = and exit then drop 0 ;
+: see-show-fused-literal ( x -- )
+  dup see-variable-at ?dup if nip name>string see-show exit then see-show-literal ;
+\ The parts of a superinstruction with their operands from addr; a flow part
+\ (the branch of a compare-and-branch) is left to the caller.
+: see-show-parts ( xt addr -- addr' )
+  swap dup fused-from if rot drop >r swap recurse r> swap recurse exit then
+  dup ['] lit = if drop dup @ see-show-fused-literal cell+ exit then
+  dup ['] (flit) = if drop dup see-show-float 2 cells + exit then
+  dup see-flow-lookup if drop exit then
+  see-show-call ;
+: see-show-prefix ( -- )
+  see-insn-xt @ fused-from if 2drop see-insn-xt @ see-insn @ cell+ see-show-parts drop then ;
+\ A branch that fits no pattern: the primitive and its operands.
+: see-show-raw-flow ( -- )
+  see-show-prefix  see-insn-flow @ @ see-show-name
+  see-insn-end @ see-insn-flow @ @ see-operands cells -
+  dup @ see-showing @ if see-signed else drop then cell+
+  begin dup see-insn-end @ u< while dup @ see-show-number cell+ repeat drop ;
 
 \ S" shows the characters as they are when it can, else S\" with escapes.
 : see-plain-char? ( char -- flag ) dup bl 127 within swap [char] " <> and ;
@@ -626,10 +627,11 @@ variable see-of-next   variable see-of-target   variable see-of-entry   variable
   see-items-base @ #see-items !  r> see-items-base ! ;
 ' see-walk is see-walk-code
 
-\ The passes: each one that fails leaves one more branch raw, so they end.
+\ The passes: each one that fails leaves one more branch raw, so they end;
+\ after 32 of them every branch shows raw, which bounds the time.
 : see-structure ( start end -- )
   see-showing off
-  #see-branches @ 2 + 0 do
+  #see-branches @ 2 + 32 min 0 do
     see-conflict off  #see-items 0!  see-items-base 0!  2dup see-walk
     see-conflict @ 0= if leave then
   loop

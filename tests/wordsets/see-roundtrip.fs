@@ -89,6 +89,7 @@ rt: s" abc" type ." def" c" ghi" count type
 rt: s\" tab\there \"quoted\"\n" type
 rt: abort" bad thing"
 rt: 1.5e 0.1e -2.5e-3 1e100 0e -0e f+ f+ f+ f+ f+
+rt: 2.5e f+ 3e f- 0.5e f* 7e f/ fdup f* fswap f- fswap f/ 10 0 do i floats + f@ loop
 \ ['] and POSTPONE, compiled xts, RECURSE, DOES>, quotations, literal xts.
 rt: ['] dup execute postpone dup postpone if ['] + compile,
 rt: dup 0> if 1- recurse then
