@@ -96,7 +96,7 @@ rt: dup 0> if 1- recurse then
 rt: create , does> @ 1+
 rt: [: 1+ ;] execute 5 [: dup * ;] execute
 \ Fused primitives of each kind.
-variable var   7 constant seven
+variable var   7 constant seven   create floats-array 10 floats allot
 rt: 5 + 5 - 7 * 12 and 3 or 6 xor 3 < 4 > 5 = 1 + 1 -
 rt: var @ 5 var ! 4 + @ cells + + @ over over
 rt: 2dup < if 1 then 2dup > if 2 then 2dup = if 3 then 2dup <> if 4 then
@@ -105,6 +105,7 @@ rt: begin dup 5 < while 1+ repeat begin 1- dup 0= until begin dup seven = until
 rt: 10 0 do i + i cells + i floats + i cells i floats loop
 rt: dup @ swap - over + * + cell+ @ cell+ ! 4 + ! 4 + c@ 4 + c!
 rt: 10 0 do i + c@ i cells + @ i cells + ! var i cells + drop loop
+rt: 10 0 do floats-array i floats + f@ floats-array i floats + f! loop r> drop
 \ Locals: declarations, uses, TO, locals in structures and loops.
 rt: {: a b | c -- d :} a b + to c c
 rt: {: a :} a 0> if {: b :} b a + else a then
