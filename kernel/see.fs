@@ -178,6 +178,7 @@ variable see-local-notes   \ the locals record of the definition, or 0
   over cell+ see-in-code? 0= if 2drop false exit then
   dup @ docol-cf <> over cell+ @ 0<> or if 2drop false exit then
   over @ ['] lit <> if 2drop false exit then
+  over cell - @ ['] (exit) <> if 2drop false exit then
   over cell+ @ <> if drop false exit then
   see-insn-target !  see-quote-insn see-insn-kind !  see-insn @ 4 cells + see-insn-end !  true ;
 
@@ -209,7 +210,7 @@ variable see-local-notes   \ the locals record of the definition, or 0
   see-insn-xt @ ['] (does>) = if
     see-does-insn see-insn-kind !  see-insn @ 2 cells + /does-mark + see-insn-end ! exit
   then
-  see-insn-xt @ ['] branch = if see-string-literal? if exit then see-quotation? if exit then then
+  see-insn-xt @ ['] branch = if see-quotation? if exit then see-string-literal? if exit then then
   see-insn-xt @ see-flow-entry ?dup if
     dup see-insn-flow !  see-flow-insn see-insn-kind !
     @ see-operands cells see-insn-end @ swap - dup @ + see-insn-target !
@@ -444,8 +445,11 @@ create see-escape-out 4 allot
     then
   then
   see-string-text s\" s\"" see-show-string-token see-insn-end @ ;
+\ C" has no form with escapes: its characters as they are.
 : see-show-cstring ( -- addr' )
-  see-string-chars count s\" c\"" see-show-string-token see-insn-end @ ;
+  see-showing @ if
+    see-string-chars count  dup 4 + see-token-room  s\" c\" " see-text see-text s\" \"" see-text
+  then see-insn-end @ ;
 
 \ ---------------------------------------------------------------- walking
 \ One pass over the code from start to end keeps the control-flow stack as
