@@ -63,31 +63,6 @@ T{ b-over-nothing -> voc-b-wid 1 }T
 T{ also voc-test hidden-word previous -> 42 }T
 \ It replaces the first word list, as FORTH does.
 T{ also voc-test forth s" hidden-word" find-name previous -> 0 }T
-T{ s" hidden-word" find-name -> 0 }T
-\ From the default search order a vocabulary goes in front of FORTH instead
-\ of replacing it, so that the system's words stay in reach; FORTH
-\ DEFINITIONS goes back. Two vocabularies with a word of the same name.
-only forth definitions
-vocabulary voc-a  vocabulary voc-b
-voc-a definitions  : voc-word 1 ;  forth definitions
-voc-b definitions  : voc-word 2 ;  : voc-b-only 3 ;  forth definitions
-T{ s" voc-word" find-name -> 0 }T
-T{ voc-a voc-word voc-b voc-word voc-b-only forth -> 1 2 3 }T
-voc-a context @ constant voc-a-wid  voc-b context @ constant voc-b-wid  forth
-T{ voc-a get-order forth -> forth-wordlist voc-a-wid 2 }T
-T{ voc-a voc-b get-order forth -> forth-wordlist voc-b-wid 2 }T
-T{ voc-a voc-a get-order forth -> forth-wordlist voc-a-wid 2 }T
-T{ only forth also voc-a get-order only forth -> forth-wordlist voc-a-wid 2 }T
-T{ only forth also voc-a also voc-b get-order only forth -> forth-wordlist voc-a-wid voc-b-wid 3 }T
-\ The word list made current by DEFINITIONS gets the new words.
-T{ voc-b definitions get-current forth definitions get-current -> voc-b-wid forth-wordlist }T
-\ An order of one word list that is not FORTH: the vocabulary goes in
-\ front of it too; an empty order gets the vocabulary alone.
-\ (Compiled, so that nothing needs finding while the order lacks FORTH.)
-: b-over-a ( -- widn ... wid1 n ) voc-a-wid 1 set-order voc-b get-order only forth ;
-: b-over-nothing ( -- widn ... wid1 n ) 0 set-order voc-b get-order only forth ;
-T{ b-over-a -> voc-a-wid voc-b-wid 2 }T
-T{ b-over-nothing -> voc-b-wid 1 }T
 
 \ TOUPPER and TOLOWER change only the ASCII letters.
 T{ char a toupper char z toupper char A toupper char 5 toupper -> char A char Z char A char 5 }T
