@@ -5,6 +5,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -58,10 +59,16 @@ bool is_fault(int sig) {
 // before the host library could see the failed write and drop the buffer.
 bool thrown_at_once(int sig) { return is_fault(sig) || sig == SIGPIPE; }
 
-void remember_if_ignored(int sig) {
+// Sets the action and learns the one it replaces in the same call; an ignored
+// signal gets SIG_IGN back. The caller holds the signals back meanwhile, and
+// one that came in is dropped with the SIG_IGN, as if the action had never
+// changed.
+void set_action(int sig, struct sigaction& action) {
     struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN && !is_fault(sig))
-        sigaddset(&ignored_at_start, sig);
+    if (sigaction(sig, &action, &old) != 0) return;
+    if (old.sa_handler != SIG_IGN || is_fault(sig)) return;
+    sigaddset(&ignored_at_start, sig);
+    sigaction(sig, &old, nullptr);
 }
 
 void install(int sig, void (*handler)(int), int flags = 0, const sigset_t* held_back = nullptr) {
@@ -74,12 +81,35 @@ void install(int sig, void (*handler)(int), int flags = 0, const sigset_t* held_
     sigaction(sig, &action, nullptr);
 }
 
+// The first installation, which finds out which signals were ignored.
+void install_first(int sig, void (*handler)(int), int flags = 0, const sigset_t* held_back = nullptr) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    if (held_back != nullptr) action.sa_mask = *held_back;
+    else sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    set_action(sig, action);
+}
+
 void install_with_info(int sig, void (*handler)(int, siginfo_t*, void*)) {
     struct sigaction action {};
     action.sa_sigaction = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_SIGINFO;
     sigaction(sig, &action, nullptr);
+}
+
+// 1 once the image has halted (end_throws): the handlers of the throw set no
+// longer throw. A flag rather than new actions: changing them costs a system
+// call per signal on every exit.
+volatile sig_atomic_t throws_ended = 0;
+
+// After the halt SIGPIPE is ignored (the write fails with EPIPE) and every
+// other signal of the throw set ends the process.
+void after_halt(int sig) {
+    if (!throws_ended) return;
+    if (sig == SIGPIPE) return;
+    graceful_exit(sig);
 }
 
 // write(2) of a NUL-terminated string; no stdio inside a handler.
@@ -162,12 +192,22 @@ void count_fault(int sig, const siginfo_t* info, const void* context) {
 // float traps are masked) which division fault it was, goes to the image as
 // the signal's detail.
 void fault_throw(int sig, siginfo_t* info, void* context) {
+    after_halt(sig);
     count_fault(sig, info, context);
     if (sig == SIGSEGV || sig == SIGBUS) throw_to_forth(signal_setup.fault_throw_code(info->si_addr), info->si_code);
     throw_to_forth(throw_code(sig), sig == SIGFPE ? division_fault_code(info, context) : 0);
 }
 
-void pipe_throw(int sig) { throw_to_forth(throw_code(sig)); }
+void pipe_throw(int sig) {
+    if (throws_ended) return;
+    throw_to_forth(throw_code(sig));
+}
+
+// --die-on-signal: the throw set ends the process from the start.
+void die_on(int sig) {
+    if (throws_ended && sig == SIGPIPE) return;
+    graceful_exit(sig);
+}
 
 // Ctrl-Z: the terminal gets its own mode back while the process is stopped.
 void stop_handler(int sig) {
@@ -244,6 +284,7 @@ sigset_t deferred_signals() {
 // The deferred signals hold each other back while one of them is handled
 // (install_signal_handlers), so the update of pending_signals is never torn.
 void signal_throw(int sig) {
+    after_halt(sig);
     if (in_host_call) {
         pending_signals = pending_signals | (1 << sig);
         return;
@@ -273,33 +314,33 @@ void install_signal_handlers(const SignalSetup& setup) {
     signal_setup = setup;
     sigset_t deferred = deferred_signals();
     sigemptyset(&ignored_at_start);
-    for (int sig : sigs_to_throw) remember_if_ignored(sig);
-    for (int sig : sigs_to_quit) remember_if_ignored(sig);
-    for (int sig : {SIGTSTP, SIGCONT, SIGXFSZ}) remember_if_ignored(sig);
+    // Held back while the actions change: an ignored signal must not reach a
+    // handler in the moment before its SIG_IGN is back.
+    sigset_t all, open;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &open);
     for (int sig : sigs_to_throw) {
-        if (setup.die_on_signal) install(sig, graceful_exit);
+        if (setup.die_on_signal) install_first(sig, die_on);
         else if (is_fault(sig)) install_with_info(sig, fault_throw);
-        else if (sig == SIGPIPE) install(sig, pipe_throw);
+        else if (sig == SIGPIPE) install_first(sig, pipe_throw);
         // Noted inside host code, which then goes on: a write or wait that the
         // signal interrupted is resumed rather than failed half done.
-        else install(sig, signal_throw, SA_RESTART, &deferred);
+        else install_first(sig, signal_throw, SA_RESTART, &deferred);
     }
-    for (int sig : sigs_to_quit) install(sig, graceful_exit);
-    install(SIGTSTP, stop_handler, SA_RESTART);
-    install(SIGCONT, continue_handler, SA_RESTART);
-    install(SIGXFSZ, file_size_exceeded, SA_RESTART);
+    for (int sig : sigs_to_quit) install_first(sig, graceful_exit);
+    install_first(SIGTSTP, stop_handler, SA_RESTART);
+    install_first(SIGCONT, continue_handler, SA_RESTART);
+    install_first(SIGXFSZ, file_size_exceeded, SA_RESTART);
     install(SIGWINCH, resize_handler, SA_RESTART);
+    sigprocmask(SIG_SETMASK, &open, nullptr);
 }
 
 void end_throws() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : sigs_to_throw) sigaddset(&set, sig);
-    sigprocmask(SIG_BLOCK, &set, nullptr);
-    for (int sig : sigs_to_throw) install(sig, sig == SIGPIPE ? SIG_IGN : graceful_exit);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    throws_ended = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     in_host_call = 0;
     pending_signals = 0;
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 }  // namespace host

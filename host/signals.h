@@ -50,8 +50,7 @@ void install_signal_handlers(const SignalSetup& setup);
 // Once the image has halted there is no throw entry to go to any more: SIGPIPE
 // is ignored from then on, so that writing the last output to a closed pipe
 // fails with EPIPE, and the other signals of the throw set end the process
-// like those of the quit set. A signal that came in before stays pending
-// until the new handlers are in place.
+// like those of the quit set. The handlers stay in place and see a flag.
 void end_throws();
 // Handler of the asynchronous signals of the throw set: jumps to the re-entry
 // point with the throw code, or, inside host code, notes the code for the
