@@ -1,7 +1,5 @@
 #include "vm/float_ops.h"
 
-#include <fenv.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,12 +9,18 @@
 
 namespace vm {
 
+// Done by the instructions themselves rather than the C library's fenv calls,
+// which test the processor's features through the dynamic loader's own data:
+// the programs link the math library statically, and it cannot reach that data.
 void init_float_environment() {
-    fesetenv(FE_DFL_ENV);
-    fesetround(FE_TONEAREST);
-    // The default environment masks everything already; say so explicitly, since a
-    // trap from an image's arithmetic would be a crash, not a Forth exception.
-    fedisableexcept(FE_ALL_EXCEPT);
+    // x87: every exception masked, round to nearest, 64-bit precision, no
+    // exception flags (the control word 0x37f).
+    asm volatile("fninit");
+    // SSE: every exception masked, round to nearest, no flags, no flushing of
+    // subnormals to zero. A trap from an image's arithmetic would be a crash,
+    // not a Forth exception.
+    unsigned mxcsr = 0x1f80;
+    asm volatile("ldmxcsr %0" : : "m"(mxcsr));
 }
 
 Represented represent(Float r, Byte* dest, UCell u) {
