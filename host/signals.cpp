@@ -71,23 +71,26 @@ void set_action(int sig, struct sigaction& action) {
     sigaction(sig, &old, nullptr);
 }
 
-void install(int sig, void (*handler)(int), int flags = 0, const sigset_t* held_back = nullptr) {
-    if (sigismember(&ignored_at_start, sig)) return;
+// The action of a plain handler, with held_back (or no signal) held back while
+// it runs.
+struct sigaction action_of(void (*handler)(int), int flags, const sigset_t* held_back) {
     struct sigaction action {};
     action.sa_handler = handler;
     if (held_back != nullptr) action.sa_mask = *held_back;
     else sigemptyset(&action.sa_mask);
     action.sa_flags = flags;
+    return action;
+}
+
+void install(int sig, void (*handler)(int), int flags = 0, const sigset_t* held_back = nullptr) {
+    if (sigismember(&ignored_at_start, sig)) return;
+    struct sigaction action = action_of(handler, flags, held_back);
     sigaction(sig, &action, nullptr);
 }
 
 // The first installation, which finds out which signals were ignored.
 void install_first(int sig, void (*handler)(int), int flags = 0, const sigset_t* held_back = nullptr) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    if (held_back != nullptr) action.sa_mask = *held_back;
-    else sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
+    struct sigaction action = action_of(handler, flags, held_back);
     set_action(sig, action);
 }
 
