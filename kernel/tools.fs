@@ -68,10 +68,6 @@ public
 : >name ( xt -- nt | 0 ) xt>name ;
 : .id ( nt -- ) name>string type space ;
 
-internal
-: .name ( xt -- ) dup xt>name ?dup if nip name>string type space else [char] $ emit base @ >r hex u. r> base ! then ;
-
-public
 \ Conditional compilation.
 : [else] ( -- )
   1 begin
