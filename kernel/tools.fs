@@ -49,8 +49,6 @@ variable order-going
     order-going @ 0= if leave then
   loop ;
 
-variable out-column
-
 \ The name of an execution token, searched in every word list.
 variable xt-sought
 variable nt-found

@@ -14,6 +14,7 @@ variable terminal-output   1 terminal-output !   \ 1: not asked yet
 : paged? ( -- flag ) interactive? if output-terminal? else false then ;
 : list-width ( -- u ) output-terminal? if columns else 80 then ;
 
+variable out-column      \ the column the list has reached
 variable list-rows       \ lines shown since the last pause
 variable list-stopped    \ q at "--more--"
 : more? ( -- flag )
