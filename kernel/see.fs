@@ -83,7 +83,6 @@ variable see-xt-wanted
 : see-first-header ( xt -- nt | 0 )
   see-xt-wanted !  see-near-nt 0!  ['] (see-first-header) see-each-header  see-near-nt @ ;
 
-: see-name-immediate? ( nt -- flag ) name-flags name-immediate and 0<> ;
 : see-name-compile-only? ( nt -- flag ) name-flags name-compile-only and 0<> ;
 : see-name-alias? ( nt -- flag ) name-flags name-alias and 0<> ;
 
@@ -369,7 +368,7 @@ variable #see-literal-text
 : see-show-call ( xt -- )
   dup see-own-xt @ = over xt>name 0= and if drop s" recurse" see-show exit then
   dup xt>name ?dup 0= if see-showing @ if see-hex else drop then exit then
-  nip dup see-name-immediate? if s" postpone" see-show then name>string see-show ;
+  nip dup immediate? if s" postpone" see-show then name>string see-show ;
 \ A literal: the xt of a named word as ['] name, else the number.
 : see-show-literal ( x -- )
   dup xt>name ?dup if nip s" [']" see-show name>string see-show exit then see-show-number ;
@@ -585,7 +584,7 @@ variable see-of-next   variable see-of-target   variable see-of-entry   variable
   then see-insn-end @ ;
 : see-show-lit ( -- addr' )
   see-insn @ cell+ @  see-insn-end @ dup see-in-code? if @ ['] compile, = else drop false then if
-    dup xt>name ?dup if dup see-name-immediate? 0= if
+    dup xt>name ?dup if dup immediate? 0= if
       nip s" postpone" see-show name>string see-show see-insn-end @ cell+ exit
     then drop then
   then see-show-literal see-insn-end @ ;
@@ -646,7 +645,7 @@ variable see-of-next   variable see-of-target   variable see-of-entry   variable
 
 \ ---------------------------------------------------------------- words
 : see-flags ( nt -- )
-  dup see-name-immediate? if s" immediate" see-token then
+  dup immediate? if s" immediate" see-token then
   see-name-compile-only? if s" compile-only" see-token then ;
 : see-colon ( xt nt|0 -- )
   over see-own-xt !
