@@ -146,6 +146,9 @@ Cell engine(Cell* ip_arg, Cell* sp_arg, Cell* rp_arg, Float* fp, Byte* lp) {
 #define PUSH(x) do { Cell pushed_ = (x); sp[0] = tos; sp -= 1; tos = pushed_; } while (0)
 // Drop the top item; the second becomes the new top.
 #define POP() (tos = sp[1], sp += 1)
+// n cells or n floats in address units, wrapping like CELLS.
+#define CELLS_OF(n) static_cast<Cell>(static_cast<UCell>(n) << 2)
+#define FLOATS_OF(n) static_cast<Cell>(static_cast<UCell>(n) << 3)
 // Branch by the offset in the cell at ip (relative to that cell).
 #define BRANCH_AT_IP() (ip = reinterpret_cast<Cell*>(reinterpret_cast<Byte*>(ip) + *ip))
 // Publish the stacks to host code and take them back afterwards (host calls that
@@ -181,6 +184,8 @@ Cell engine(Cell* ip_arg, Cell* sp_arg, Cell* rp_arg, Float* fp, Byte* lp) {
 #undef WRITE_BACK
 #undef PUSH
 #undef POP
+#undef CELLS_OF
+#undef FLOATS_OF
 #undef BRANCH_AT_IP
 #undef PUBLISH_STACKS
 #undef RELOAD_STACKS
