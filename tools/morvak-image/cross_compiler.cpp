@@ -150,10 +150,11 @@ void CrossCompiler::compile_word(const Word& w) {
 
 std::int32_t CrossCompiler::header(const std::string& name, std::uint8_t flags) {
     if (name.size() > layout::name_max_length) throw CompileError("name longer than 31 characters: " + name);
-    if (layout_constant(upper(name))) throw CompileError(name + " is a layout constant of the builder");
+    const std::string key = upper(name);
+    if (layout_constant(key)) throw CompileError(name + " is a layout constant of the builder");
     WordList& wl = wordlists_[current_];
-    const bool taken = name_taken(upper(name));
-    wl.names.insert(upper(name));
+    const bool taken = name_taken(key);
+    wl.names.insert(key);
     if (taken) permit_redefinition(name);
     image_.align();
     const std::int32_t nt = image_.here();
