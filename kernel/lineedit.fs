@@ -14,12 +14,14 @@ variable ed-pos
 : ed-before ( -- c-addr u ) ed-buf @ ed-pos @ ;
 : ed-after ( -- c-addr u ) ed-text ed-pos @ /string ;
 
-\ What the output kept for the editor hangs on: the host's isatty (kept
-\ where it cannot be asked).
-: (terminal-output?) ( -- flag )
-  open-libc 0= if true exit then
-  s" isatty" libc-symbol ?dup 0= if true exit then
-  >r 1 r@ call1 0<>  2 r> call1 0<> or ;
+\ Whether a descriptor is a terminal: the host's isatty (true where it cannot
+\ be asked).
+: fd-terminal? ( fd -- flag )
+  open-libc 0= if drop true exit then
+  s" isatty" libc-symbol ?dup 0= if drop true exit then
+  call1 0<> ;
+\ What the output kept for the editor hangs on.
+: (terminal-output?) ( -- flag ) 1 fd-terminal? 2 fd-terminal? or ;
 ' (terminal-output?) is terminal-output?
 
 \ --- Display ---

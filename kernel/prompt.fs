@@ -2,11 +2,10 @@
 \ (lineedit.fs) when standard input is a terminal.
 
 internal
-\ Whether standard input is a terminal, asked once when first needed (it
-\ costs a command).
+\ Whether standard input is a terminal, asked once when first needed.
 variable terminal-input   1 terminal-input !   \ 1: not asked yet
 : interactive? ( -- flag )
-  terminal-input @ dup 1 = if drop s" test -t 0" system drop 0= dup terminal-input ! then ;
+  terminal-input @ dup 1 = if drop 0 fd-terminal? dup terminal-input ! then ;
 
 \ A line from the terminal is edited, other input is read as it comes.
 : terminal-line ( c-addr u1 -- u2 flag )

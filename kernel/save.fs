@@ -32,7 +32,7 @@ internal
 \ The boot code sets these again: arguments, search path, stack bases.
 : forget-process ( -- )
   argc 0!  argv 0!  0 0 search-path 2!  arg# 0!  ran off  stay off  handler 0!
-  1 terminal-input !  1 terminal-output !  greeting 0!  signal-detail 0!  0 seed
+  1 terminal-input !  greeting 0!  signal-detail 0!  0 seed
   sp0 0!  rp0 0!  fp0 0!  lp0 0!  0 to sp-limit ;
 
 \ The input source is the command line's text, which is gone.

@@ -6,11 +6,8 @@
 \ it, any other key shows the next screenful.
 
 internal
-\ Whether standard output is a terminal, asked once when first needed (it
-\ costs a command), as INTERACTIVE? asks it of standard input.
-variable terminal-output   1 terminal-output !   \ 1: not asked yet
-: output-terminal? ( -- flag )
-  terminal-output @ dup 1 = if drop s" test -t 1" system drop 0= dup terminal-output ! then ;
+\ Whether standard output is a terminal.
+: output-terminal? ( -- flag ) 1 fd-terminal? ;
 : paged? ( -- flag ) interactive? if output-terminal? else false then ;
 : list-width ( -- u ) output-terminal? if columns else 80 then ;
 
