@@ -299,22 +299,30 @@ TEST(ConsoleKeyOnATerminal, ModeSurvivesAJumpOutOfAWait) {
     EXPECT_EQ(got, (std::vector<Cell>{1, 'q', 1}));
 }
 
+// In the child: SIGINT thrown as the engine throws it (with the given flags),
+// then READY and a wait in CONSOLE-KEY that only the parent's SIGINT ends; the
+// throw code that came out of the wait.
+int interrupted_key_wait(int sa_flags) {
+    struct sigaction sa = {};
+    sa.sa_handler = host::signal_throw;
+    sa.sa_flags = sa_flags;
+    ::sigaction(SIGINT, &sa, nullptr);
+    Machine r;
+    int code = sigsetjmp(host::throw_jmp_buf, 1);
+    if (code == 0) {
+        say("READY\n");
+        one(r, "CONSOLE-KEY");
+        ::_exit(3);  // not reached: no key is typed
+    }
+    return code;
+}
+
 TEST(ConsoleKeyOnATerminal, ModeIsRestoredWhenCtrlCThrowsOutOfTheWait) {
     // SIGINT during CONSOLE-KEY becomes a Forth throw: the engine's handler jumps
     // to the re-entry point. The terminal must be back in its mode right there.
     PtyChild child([](int report) {
         tcflag_t before = own_lflag();
-        struct sigaction sa = {};
-        sa.sa_handler = host::signal_throw;
-        sa.sa_flags = SA_NODEFER;
-        ::sigaction(SIGINT, &sa, nullptr);
-        Machine r;
-        int code = sigsetjmp(host::throw_jmp_buf, 1);
-        if (code == 0) {
-            say("READY\n");
-            one(r, "CONSOLE-KEY");
-            ::_exit(3);  // not reached: no key is typed
-        }
+        int code = interrupted_key_wait(SA_NODEFER);
         send(report, {code, own_lflag() == before});
     });
     child.until("READY\r\n");
@@ -375,18 +383,7 @@ TEST(ConsoleKeyOnATerminal, AnInterruptAfterAResizeStillEndsTheWait) {
     PtyChild child([](int report) {
         count_resize();
         ::alarm(20);
-        struct sigaction sa = {};
-        sa.sa_handler = host::signal_throw;
-        sa.sa_flags = SA_NODEFER | SA_RESTART;
-        ::sigaction(SIGINT, &sa, nullptr);
-        Machine r;
-        int code = sigsetjmp(host::throw_jmp_buf, 1);
-        if (code == 0) {
-            say("READY\n");
-            one(r, "CONSOLE-KEY");
-            ::_exit(3);  // not reached: no key is typed
-        }
-        send(report, {code});
+        send(report, {interrupted_key_wait(SA_NODEFER | SA_RESTART)});
     });
     child.until("READY\r\n");
     ASSERT_TRUE(child.key_mode_seen());
