@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "startup/image_format.h"
 #include "startup/loader.h"
@@ -68,25 +69,52 @@ void relocate_cell(Cell* image, UCell i, UCell ncells, Cell* symbols, UCell coun
 UCell rotate_left(UCell x, int n) { return (x << n) | (x >> (32 - n)); }
 #endif
 
-// The bitmap bytes from n on (up to four) as one word whose most significant bit
-// stands for cell 8n: the bitmap's own order, so that a leading-zero count finds
-// the next marked cell.
-std::uint32_t bitmap_word(std::span<const vm::Byte> bitmap, std::size_t n) {
-    std::uint32_t word = 0;
-    if (n + 4 <= bitmap.size()) {
-        std::memcpy(&word, &bitmap[n], 4);
-        return __builtin_bswap32(word);  // the first byte holds the first cells
-    }
-    for (std::size_t k = 0; k < 4; ++k)
-        word = (word << 8) | (n + k < bitmap.size() ? bitmap[n + k] : 0);
-    return word;
+// Nearly every marked cell is an image offset (v >= 0, becomes base + v) or a
+// primitive this engine has (v = -2 - k, becomes &symbols[k], which is
+// &symbols[-2] - 4v): both are linear in v, so four cells at a time are
+// relocated with SSE2 and no branch on their kinds. Relocation is most of what
+// the engine does before the image runs.
+struct FourCells {
+    __m128i base;              // the image's address
+    __m128i primitives;        // &symbols[-2]
+    __m128i minus_one;         // offsets are above it
+    __m128i does_mark;         // primitives are below it ...
+    __m128i below_primitives;  // ... and above this, -2 - (the number of table entries)
+};
+
+FourCells four_cells(Cell* image, Cell* symbols, UCell count) {
+    auto all = [](UCell x) { return _mm_set1_epi32(static_cast<int>(x)); };
+    return {all(static_cast<UCell>(vm::to_cell(image))),
+            all(static_cast<UCell>(vm::to_cell(symbols)) - sizeof(Cell) * static_cast<UCell>(-image_format::reloc_routine0)),
+            all(static_cast<UCell>(-1)), all(static_cast<UCell>(image_format::reloc_does_mark)),
+            all(static_cast<UCell>(image_format::reloc_routine0) - count)};
 }
 
-// The bits of a bitmap word that stand for cells 32w to 32w + 31 inside an image
-// of ncells cells (all but the last word have all 32).
-std::uint32_t cells_in_image(std::size_t w, UCell ncells) {
-    const std::size_t left = ncells - 32 * w;
-    return left >= 32 ? ~std::uint32_t{0} : ~(~std::uint32_t{0} >> left);
+// Lane j of entry n is all ones when bit 3 - j of n is set: the bitmap's most
+// significant bit stands for the first cell.
+struct LaneMasks {
+    alignas(16) UCell lanes[16][4];
+    constexpr LaneMasks() : lanes{} {
+        for (int n = 0; n < 16; ++n)
+            for (int j = 0; j < 4; ++j) lanes[n][j] = (n >> (3 - j)) & 1 ? ~UCell{0} : 0;
+    }
+};
+constexpr LaneMasks lane_masks;
+
+// Relocates the offsets and primitives among cells[0..3], marked by the four
+// bits of nibble; every other cell is left as it is. Bit j of the result is set
+// when cell j is marked but neither: relocate_cell does those.
+int relocate_four(Cell* cells, unsigned nibble, const FourCells& f) {
+    const __m128i marked = _mm_load_si128(reinterpret_cast<const __m128i*>(lane_masks.lanes[nibble]));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+    const __m128i is_offset = _mm_cmpgt_epi32(v, f.minus_one);
+    const __m128i is_primitive = _mm_and_si128(_mm_cmplt_epi32(v, f.does_mark), _mm_cmpgt_epi32(v, f.below_primitives));
+    const __m128i offset = _mm_add_epi32(v, f.base);
+    const __m128i primitive = _mm_sub_epi32(f.primitives, _mm_slli_epi32(v, 2));
+    const __m128i value = _mm_or_si128(_mm_and_si128(is_offset, offset), _mm_and_si128(is_primitive, primitive));
+    const __m128i fast = _mm_and_si128(marked, _mm_or_si128(is_offset, is_primitive));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells), _mm_or_si128(_mm_and_si128(fast, value), _mm_andnot_si128(fast, v)));
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(fast, marked)));
 }
 
 }  // namespace
@@ -94,18 +122,20 @@ std::uint32_t cells_in_image(std::size_t w, UCell ncells) {
 void relocate(Cell* image, std::span<const vm::Byte> bitmap, UCell size, Cell* symbols) {
     const UCell count = primitive_count(symbols);
     const UCell ncells = size / sizeof(Cell);
-    // Whole empty words of the bitmap are skipped, and only the marked bits of the
-    // others visited, first to last.
-    const std::size_t words = std::min<std::size_t>((bitmap.size() + 3) / 4, (ncells + 31) / 32);
-    for (std::size_t w = 0; w < words; ++w) {
-        std::uint32_t bits = bitmap_word(bitmap, 4 * w) & cells_in_image(w, ncells);
-        for (UCell i = static_cast<UCell>(32 * w); bits != 0; ++i, bits <<= 1) {
-            const int skip = std::countl_zero(bits);
-            i += skip;
-            bits <<= skip;
-            relocate_cell(image, i, ncells, symbols, count);
-        }
+    const FourCells f = four_cells(image, symbols, count);
+    // Bitmap bytes whose eight cells all lie inside the image, eight cells at a
+    // time (a byte of 0, common in strings and data, costs one test) ...
+    const UCell whole = static_cast<UCell>(std::min<std::size_t>(bitmap.size(), ncells / 8));
+    for (UCell n = 0; n < whole; ++n) {
+        const unsigned byte = bitmap[n];
+        if (byte == 0) continue;
+        int others = relocate_four(image + 8 * n, byte >> 4, f) | relocate_four(image + 8 * n + 4, byte & 15, f) << 4;
+        for (; others != 0; others &= others - 1)
+            relocate_cell(image, 8 * n + static_cast<UCell>(std::countr_zero(static_cast<unsigned>(others))), ncells, symbols, count);
     }
+    // ... then the cells of the last, partial byte one by one.
+    for (UCell i = 8 * whole; i < ncells && i / 8 < bitmap.size(); ++i)
+        if (bitmap[i / 8] & (0x80 >> (i % 8))) relocate_cell(image, i, ncells, symbols, count);
     image[image_format::load_address] = vm::to_cell(image);
 }
 
