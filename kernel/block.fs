@@ -22,7 +22,7 @@ internal
   cell +field buf-used        \ when it was used last
   b/buf +field buf-data
 constant /buffer
-create buffers #buffers /buffer * allot
+#buffers /buffer * buffer: buffers
 variable use-clock
 variable current-buffer       \ the buffer of the last BLOCK or BUFFER
 variable saved-at-exit        \ the end of the process has written them back
@@ -32,7 +32,7 @@ variable saved-at-exit        \ the end of the process has written them back
 \ The block file, by name (empty for the default), and its fileid once it
 \ is open. The name lives in the dictionary, so that a saved program keeps it.
 1024 constant /blocks-name
-create blocks-name /blocks-name allot
+/blocks-name buffer: blocks-name
 variable #blocks-name
 variable blocks-fid
 : blocks-file ( -- c-addr u )
@@ -57,7 +57,7 @@ variable blocks-fid
   buf-data b/buf blocks-fid @ read-file if -33 throw then drop ;
 
 \ Writing a block past the end of the file first fills the gap with blanks.
-create blanks b/buf allot
+b/buf buffer: blanks
 : write-blanks ( u fileid -- )
   blanks b/buf blank
   >r begin dup while

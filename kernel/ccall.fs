@@ -22,7 +22,7 @@ variable dyn-gnuhash  variable dyn-hash
 \ A line of /proc/self/maps looks like
 \   f7c00000-f7c22000 r--p 00000000 08:01 1234   /usr/lib32/libc.so.6
 \ and the mapping at file offset 0 begins with the ELF header.
-create maps-line 256 allot
+256 buffer: maps-line
 : ends-with? ( c-addr1 u1 c-addr2 u2 -- flag )
   rot 2dup u> if 2drop 2drop false exit then   ( c-addr1 c-addr2 u2 u1 )
   over - >r rot r> + -rot tuck compare 0= ;
@@ -118,7 +118,7 @@ variable gh-hash
 \ Host strings: NUL-terminated copies in a ring of four buffers, valid until
 \ four more conversions have been made.
 512 constant /c-string
-create c-strings  4 /c-string * allot
+4 /c-string * buffer: c-strings
 variable c-string#  0 c-string# !
 public
 : >c-string ( c-addr u -- c-addr0 )
@@ -145,7 +145,7 @@ variable dlsym-addr   0 dlsym-addr !
 2 constant rtld-now
 16 constant max-libs
 64 constant /lib-entry
-create lib-table  max-libs /lib-entry * allot
+max-libs /lib-entry * buffer: lib-table
 variable #libs  0 #libs !
 : lib-entry ( i -- lib ) /lib-entry * lib-table + ;
 : lib-name ( lib -- c-addr u ) cell+ count ;

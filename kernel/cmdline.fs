@@ -77,11 +77,31 @@ defer run-args  ' do-args is run-args
 \ What the boot code runs: MAIN, or the word that a saved image starts with.
 ' main value start-word
 
+\ The areas of BUFFER: lie past the image's end, in dictionary memory that the
+\ file does not hold and the engine gives zeroed; HERE starts after them. A
+\ dictionary too small for them (a -m size below what the system needs) gets
+\ them from the heap instead: every constant that holds an address among
+\ them moves with them, and HERE goes back to the image's end.
+: dictionary-end ( -- addr ) [ origin image-dictionary-size + ] literal @ image-base + ;
+: move-buffer ( offset nt -- offset )
+  name>xt dup code-field@ docon-cf <> if drop exit then
+  >body dup @ dup image-end here within 0= if 2drop exit then
+  2 pick + swap ! ;
+: move-buffers-of ( offset wid -- offset )
+  wordlist-latest + @ begin ?dup while  2dup move-buffer drop  name-link + @  repeat ;
+: buffers-to-heap ( -- )
+  here image-end - dup allocate if
+    .program s\" : no memory for the system's buffers\n" etype 1 (bye)
+  then  dup rot erase  image-end -                  ( offset )
+  voc-link @ begin ?dup while  tuck move-buffers-of swap wordlist-link + @  repeat drop
+  image-end dp ! ;
+: fit-buffers ( -- ) here dictionary-end u> if buffers-to-heap then ;
+
 \ The end of a stack area, from the header cells of its base and its size.
 : stack-end ( base-offset size-offset -- addr ) image-cell swap image-cell + ;
 
 : boot ( c-addr u argv argc -- )
-  argc ! argv ! search-path 2!
+  argc ! argv ! search-path 2!  fit-buffers
   image-data-stack-base image-data-stack-size stack-end 4 - sp0 !
   \ The engine's guard catches an overflow inside a word; the check between
   \ words keeps a few cells in reserve.

@@ -150,7 +150,7 @@ internal
 
 \ S", S\" and C" at the terminal keep their strings in two alternating
 \ buffers of 255 characters; a longer string is -18.
-create string-buffers 512 allot
+512 buffer: string-buffers
 variable string-toggle
 : next-string-buffer ( -- c-addr )
   string-toggle @ 256 * string-buffers +  string-toggle @ 1 xor string-toggle ! ;

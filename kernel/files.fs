@@ -26,7 +26,7 @@ variable err-recorded
 variable err-line
 variable err-column
 variable err-length
-create err-text /line allot
+/line buffer: err-text
 variable #err-text
 
 \ In a block the place is "block N", its 64-character line and the column.
@@ -107,7 +107,7 @@ defer real-name ( c-addr u -- c-addr' u' )
 \ is (in the current directory), then in each directory of the search path.
 \ The buffer holds the longest path the host opens.
 4096 constant /path
-create path-buffer /path allot
+/path buffer: path-buffer
 : dir-part ( c-addr u -- c-addr u' )
   begin dup while 2dup + 1- c@ [char] / <> while 1- repeat then ;
 \ dir/name in path-buffer; an empty string when it does not fit.

@@ -4,7 +4,7 @@
 
 internal
 100 constant #history
-create history #history 256 * allot
+#history 256 * buffer: history
 variable history-count   \ lines stored so far
 : history-slot ( n -- addr ) #history mod 256 * history + ;
 : #remembered ( -- n ) history-count @ #history min ;
@@ -20,7 +20,7 @@ variable history-count   \ lines stored so far
   history-count @ history-slot 2dup c! 1+ swap move  1 history-count +! ;
 
 \ The file: $HOME/.morvak_history, none without HOME.
-create history-file-name 256 allot
+256 buffer: history-file-name
 : history-file ( -- c-addr u true | false )
   s" HOME" getenv dup 0= if 2drop false exit then
   dup 240 > if 2drop false exit then
@@ -48,7 +48,7 @@ variable history-fileid
 
 \ Read once, at the first line edited.
 variable history-loaded
-create history-read-buffer 256 allot
+256 buffer: history-read-buffer
 : load-history ( -- )
   history-loaded @ if exit then  history-loaded on
   history-file 0= if exit then  r/o open-file if drop exit then >r

@@ -128,7 +128,7 @@ internal
 \ sets the line editor when standard input is a terminal).
 1024 constant /tib
 public
-create tib /tib allot
+/tib buffer: tib
 internal
 : (read-stdin-line) ( c-addr u1 -- u2 flag ) stdin read-line throw ;
 defer read-terminal-line ( c-addr u1 -- u2 flag )

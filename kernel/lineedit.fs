@@ -166,8 +166,8 @@ create search-text 64 allot
 variable #search
 variable search-at       \ the line found: how many lines back (0 for none)
 variable search-failed
-create search-prompt 96 allot
-create line-before-search 1024 allot
+96 buffer: search-prompt
+1024 buffer: line-before-search
 variable #line-before-search
 
 : show-search ( -- )

@@ -17,7 +17,7 @@ internal
 \ One entry per local: distance, kind, name as a counted string (31 chars).
 40 constant /local-entry
 64 constant max-locals
-create local-table  max-locals /local-entry * allot
+max-locals /local-entry * buffer: local-table
 variable #locals   0 #locals !
 variable frame     0 frame !      \ bytes of locals pushed so far
 
@@ -26,7 +26,7 @@ variable frame     0 frame !      \ bytes of locals pushed so far
 \ number of names at its start, where the structure's paths join again.
 3 cells constant /scope
 64 constant max-scopes
-create scope-table  max-scopes /scope * allot
+max-scopes /scope * buffer: scope-table
 variable #scopes   0 #scopes !
 \ The frame size at the start of each open counted loop, innermost on top.
 16 constant max-loops
@@ -105,7 +105,7 @@ variable #loops   0 #loops !
 variable local-names-mark
 : local-names-bounds ( record -- end first ) dup cell+ @ swap 2 cells + tuck + swap ;
 1024 constant /local-notes
-create local-notes-buffer  /local-notes allot
+/local-notes buffer: local-notes-buffer
 variable #local-notes   0 #local-notes !
 : local-note-size ( u -- n ) 2 cells + 1+ aligned ;
 \ The cells from start to HERE are the text.

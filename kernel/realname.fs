@@ -3,7 +3,7 @@
 
 internal
 variable realpath-addr   0 realpath-addr !
-create real-buffer 4096 allot
+4096 buffer: real-buffer
 : find-realpath ( -- addr | 0 )
   realpath-addr @ ?dup if exit then
   open-libc if s" realpath" libc-symbol dup realpath-addr ! else 0 then ;

@@ -227,7 +227,7 @@ variable see-local-notes   \ the locals record of the definition, or 0
 \ (the UNLOOP, where LEAVE and ?DO branch to).
 5 cells constant /see-branch
 512 constant see-max-branches
-create see-branch-table  see-max-branches /see-branch * allot
+see-max-branches /see-branch * buffer: see-branch-table
 variable #see-branches
 : see-branch# ( i -- entry ) /see-branch * see-branch-table + ;
 : see-b-addr ( entry -- addr ) @ ;
@@ -293,8 +293,8 @@ variable see-last-exit
 5 constant see-of-item       \ an OF, by where its test branches to
 3 cells constant /see-item
 64 constant see-max-items
-create see-cs-items  see-max-items /see-item * allot
-create see-item-swap /see-item allot
+see-max-items /see-item * buffer: see-cs-items
+/see-item buffer: see-item-swap
 variable #see-items
 variable see-items-base    \ the items of the quotation being shown start here
 variable see-conflict  \ an entry was found that cannot be structured

@@ -133,7 +133,9 @@ void check_entries(const Cell* image, UCell size) {
 // trace line under --debug.
 void* verbose_malloc(std::size_t count) {
     if (count > SIZE_MAX - 64) out_of_memory();
-    void* block = std::malloc(count + 64);
+    // Zeroed (for a block this large, memory fresh from the host, which costs no
+    // clearing): the system keeps zero-initialised buffers past its image's end.
+    void* block = std::calloc(count + 64, 1);
     if (block == nullptr) fail(1, "%s\n", std::strerror(errno));
     auto start = (reinterpret_cast<std::uintptr_t>(block) + 7) & ~std::uintptr_t{7};
     if (debug) std::fprintf(stderr, "malloc succeeds, address=$%lx\n", static_cast<unsigned long>(start));

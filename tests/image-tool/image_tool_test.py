@@ -53,6 +53,18 @@ class ImageTool(unittest.TestCase):
     def test_every_control_structure_compiles_into_working_code(self):
         self.assertEqual(run(build(["control.fs", "entry.fs"], self.path("control.fi"))), 0)
 
+    def test_buffers_lie_past_the_image_file_and_read_zero(self):
+        # The boot code checks that the first area begins where the file's image ends.
+        self.assertEqual(run(build("buffers.fs", self.path("buffers.fi"))), 0)
+        # A buffer's address is known only at the end of the build.
+        with open(self.path("early.fs"), "w") as f:
+            f.write("8 buffer: b\nb constant early\n: boot 0 halt ;\nboot-entry boot\n")
+        result = subprocess.run([TOOL, "build", self.path("early.fs"), "-o", self.path("x.fi")],
+                                capture_output=True, text=True)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("early.fs:2:1: b is a buffer, whose address is known only at the end of the build",
+                      result.stderr)
+
     def test_info_shows_header_and_relocation_kinds(self):
         report = info(build("kinds.fs", self.path("kinds.fi")))
         for line in ("preamble: 0 bytes", "format byte: 0x05", "cell  0 load address       0",

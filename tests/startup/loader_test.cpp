@@ -183,10 +183,13 @@ TEST(Loader, DebugTracesTheStartUp) {
 
 // Boot code that halts with 100 when every dictionary cell from the end of the
 // image to the end of the dictionary (both read from the header in memory) is 0,
-// with 1 at the first that is not.
-ImageWriter zero_scan() {
+// with 1 at the first that is not. A poke first stores 1 into the dictionary's
+// last cell.
+ImageWriter zero_scan(bool poke = false) {
     ImageWriter w;
     w.boot_here();
+    if (poke)
+        w.code({w.p("LIT"), w.n(1), w.p("LIT"), w.a(12), w.p("@"), w.p("LIT"), w.a(0), w.p("+"), w.p("LIT"), w.n(-4), w.p("+"), w.p("!")});
     w.code({w.p("LIT"), w.a(12), w.p("@"), w.p("LIT"), w.a(0), w.p("+")});  // image address + dictsize
     w.code({w.p("LIT"), w.a(8), w.p("@"), w.p("LIT"), w.a(0), w.p("+")});   // image address + image size
     w.code({w.p("(?DO)")});
@@ -211,10 +214,17 @@ TEST(Loader, ClearDictionaryZeroesEverythingBeyondTheImage) {
         l.env["MALLOC_PERTURB_"] = "85";  // fresh blocks are not zero
         EXPECT_EQ(run(l).status, all_passed) << args[0];
     }
-    // The same scan sees the allocator's fill without the option, so it does look.
+    // Without the option the dictionary is zero as well: the system image keeps
+    // zero-initialised buffers past its end. The allocator's fill does not show.
     Launch l = image_launch(dir, w);
     l.env["MALLOC_PERTURB_"] = "85";
-    EXPECT_EQ(run(l).status, 1);
+    EXPECT_EQ(run(l).status, all_passed);
+    // The scan does look: a cell written at the dictionary's end is found.
+    ImageWriter poked = zero_scan(true);
+    for (std::vector<std::string> args : {std::vector<std::string>{}, {"-c"}}) {
+        Launch p = image_launch(dir, poked, args);
+        EXPECT_EQ(run(p).status, 1) << (args.empty() ? "" : args[0]);
+    }
 }
 
 TEST(Loader, DictionarySmallerThanTheImageIsRaisedToIt) {

@@ -101,9 +101,9 @@ class InterruptsDuringWriteLine(unittest.TestCase):
             if p.returncode == 0:
                 self.assertGreater(len(numbers), 0)
             self.assertTrue(all(a < b for a, b in zip(numbers, numbers[1:])), "a line written twice")
-# The program overwrites the system's own code, so the throw entry faults
-# before it can reach any CATCH frame, again and again. The sanitizer's
-# runtime stops the overwrite itself.
+# The program overwrites the system's own code from one of its first words on,
+# so the throw entry faults before it can reach any CATCH frame, again and
+# again. The sanitizer's runtime stops the overwrite itself.
 overwrites_the_system = unittest.skipIf(address_sanitized(ENGINE),
                                         "the address sanitizer stops the overwrite before the storm")
 
@@ -114,7 +114,7 @@ class FaultStorm(unittest.TestCase):
 
     @overwrites_the_system
     def test_a_fault_storm_at_the_throw_entry_ends_the_process(self):
-        for code in ["pad 100000000 erase", "here here 100 + -1 cmove>"]:
+        for code in ["' unused 100000000 erase", "here here 100 + -1 cmove>"]:
             with self.subTest(code=code):
                 status, out, err = run(["-e", code])
                 m = self.MESSAGE.match(err)
@@ -126,7 +126,7 @@ class FaultStorm(unittest.TestCase):
         # An interrupt that comes before the overwrite (in the flush that
         # shows go, say) is caught, and the overwrite starts again: the storm
         # comes all the same.
-        code = (": go .\" go\" cr stdout flush-file drop ;  : wreck pad 100000000 erase ;"
+        code = (": go .\" go\" cr stdout flush-file drop ;  : wreck ['] unused 100000000 erase ;"
                 "  : storm ['] go catch drop  begin ['] wreck catch drop again ;  storm")
         p = subprocess.Popen([ENGINE, "-e", code], stdin=subprocess.DEVNULL,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)

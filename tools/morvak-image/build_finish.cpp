@@ -26,17 +26,15 @@ void CrossCompiler::finish() {
             image_.store(bucket, offset(node));
         }
     }
-    if (!here_variable_.empty()) {
-        image_.align(8);
-        image_.store(body_of(require(here_variable_)), offset(image_.here()));
-    }
     image_.align(8);
     const std::int32_t size = image_.here();
+    const std::int32_t free = place_buffers(size);
+    if (!here_variable_.empty()) image_.store(body_of(require(here_variable_)), offset(free));
     static const std::int32_t defaults[8] = {0, 0, 0, 0, 16384, 8192, 16384, 16384};
-    std::int32_t dict = size_given_[dict_size] ? sizes_[dict_size].v : size + 65536;
-    if (dict < size) {
-        warnings_.push_back("dictionary size raised to the image size");
-        dict = size;
+    std::int32_t dict = size_given_[dict_size] ? sizes_[dict_size].v : free + 65536;
+    if (dict < free) {
+        warnings_.push_back("dictionary size raised to the image size and its buffers");
+        dict = free;
     }
     image_.set_header(image_size, plain(size));
     image_.set_header(dict_size, plain(dict));
@@ -51,6 +49,13 @@ void CrossCompiler::finish() {
     image_.set_header(boot_entry, entry(boot_name_));
     if (throw_name_.empty()) warnings_.push_back("no THROW-ENTRY given; signals restart the boot code");
     image_.set_header(throw_entry, entry(throw_name_.empty() ? boot_name_ : throw_name_));
+}
+
+// The buffers follow the image's end; returns the first byte after them, where
+// the dictionary's free space begins.
+std::int32_t CrossCompiler::place_buffers(std::int32_t image_end) {
+    for (const Buffer& b : buffers_) image_.store(b.body, offset(image_end + b.at));
+    return image_end + buffer_bytes_;
 }
 
 }  // namespace mkimage

@@ -137,6 +137,7 @@ void CrossCompiler::execute_at_build_time(const Word& w) {
         case Kind::create:
         case Kind::wordlist: return push(offset(body));
         case Kind::field: return push(add(pop(), image_.fetch(body)));
+        case Kind::buffer: throw CompileError(w.name + " is a buffer, whose address is known only at the end of the build");
         default: throw CompileError(w.name + " cannot run at build time");
     }
 }

@@ -45,7 +45,7 @@ public:
     const std::vector<BuiltinInfo>& builtins() const { return builtin_infos_; }
 
 private:
-    enum class Kind { colon, constant, value, variable, create, defer, user, field, alias, wordlist };
+    enum class Kind { colon, constant, value, variable, create, buffer, defer, user, field, alias, wordlist };
     struct Word {
         std::string name;
         std::int32_t nt = 0;
@@ -152,6 +152,16 @@ private:
     std::vector<BuiltinInfo> builtin_infos_;  // in the order of registration
     std::string boot_name_, throw_name_;
     std::string here_variable_;
+    // BUFFER: areas lie after the image's last byte, where the dictionary is
+    // zero already, so that the file need not hold them: each is a constant
+    // whose body cell gets its address at the end of the build.
+    struct Buffer {
+        std::int32_t body;  // the constant's body cell
+        std::int32_t at;    // the area's offset among the buffers
+    };
+    std::vector<Buffer> buffers_;
+    std::int32_t buffer_bytes_ = 0;
+    std::int32_t place_buffers(std::int32_t image_end);
     std::set<std::string> redefinitions_;  // upper-case names REDEFINE allows once
     Value sizes_[8];
     bool size_given_[8] = {};

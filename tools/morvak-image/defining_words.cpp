@@ -60,10 +60,13 @@ void CrossCompiler::add_defining_words() {
     });
     builtin("CREATE", State::interpret, "( \"name\" -- ) a dovar word",
         [this] { define(next_name("CREATE"), Kind::create, vm::DOVAR); });
-    builtin("BUFFER:", State::interpret, "( n \"name\" -- ) a dovar word with n zero bytes", [this] {
+    builtin("BUFFER:", State::interpret, "( n \"name\" -- ) a docon word giving the address of n zero bytes past the image's end", [this] {
         const std::int32_t n = pop_plain();
-        define(next_name("BUFFER:"), Kind::create, vm::DOVAR);
-        image_.allot(n);
+        if (n < 0) throw CompileError("BUFFER: of a negative size");
+        define(next_name("BUFFER:"), Kind::buffer, vm::DOCON);
+        buffers_.push_back({image_.here(), buffer_bytes_});
+        image_.comma(plain(0));
+        buffer_bytes_ += (n + 7) & ~7;
     });
     builtin("DEFER", State::interpret, "( \"name\" -- ) a dodefer word, initially NOOP", [this] {
         define(next_name("DEFER"), Kind::defer, vm::DODEFER);
