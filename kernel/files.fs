@@ -81,11 +81,12 @@ internal
 \ The files included so far, by their real names, for REQUIRED: a list of
 \ allocated nodes (next, length, characters), never freed.
 variable included-files
-: remember-file ( c-addr u -- c-addr' u )
-  dup 2 cells + allocate throw >r
-  included-files @ r@ !  dup r@ cell+ !
-  r@ 2 cells + swap dup >r move
-  r> r@ included-files !  r> 2 cells + swap ;
+\ A copy of the name in a new node at the head of the list.
+: add-node ( c-addr u list -- c-addr' u )
+  >r dup 2 cells + allocate throw
+  r@ @ over !  2dup cell+ !  dup r> !
+  2 cells + swap 2dup 2>r move 2r> ;
+: remember-file ( c-addr u -- c-addr' u ) included-files add-node ;
 : included? ( c-addr u -- flag )
   included-files @ begin ?dup while
     >r 2dup r@ 2 cells + r@ cell+ @ str= if 2drop rdrop true exit then r> @
@@ -95,6 +96,17 @@ variable included-files
 : (as-given) ( c-addr u -- c-addr u ) ;
 defer real-name ( c-addr u -- c-addr' u' )
 ' (as-given) is real-name
+\ INCLUDED only notes the name it opened; REQUIRED, the word that compares,
+\ first turns the noted names into real names. A program that includes files
+\ without REQUIRE thus never looks for the host's realpath. The current
+\ directory does not change under the system, so a relative name resolves
+\ later as it would have at once.
+variable unresolved-files
+: resolve-files ( -- )
+  unresolved-files @ begin ?dup while
+    dup cell+ @ over 2 cells + swap real-name remember-file 2drop
+    dup @ swap free drop
+  repeat unresolved-files 0! ;
 \ A copy that lives as long as the system, for the name of an included file.
 : save-string ( c-addr u -- c-addr' u )
   dup allocate throw >r tuck r@ swap move r> swap ;
@@ -143,9 +155,9 @@ defer real-name ( c-addr u -- c-addr' u' )
 : include-opened ( i*x c-addr u fileid -- j*x ) >r save-string r> -rot (include) ;
 public
 : included ( i*x c-addr u -- j*x )
-  ?include-room  open-source >r 2dup real-name remember-file 2drop r> include-opened ;
+  ?include-room  open-source >r 2dup unresolved-files add-node 2drop r> include-opened ;
 : include ( i*x "name" -- j*x ) parse-name included ;
 : required ( i*x c-addr u -- j*x )
-  ?include-room  open-source >r 2dup real-name 2dup included? if 2drop 2drop r> close-file drop exit then
+  ?include-room  open-source >r resolve-files 2dup real-name 2dup included? if 2drop 2drop r> close-file drop exit then
   remember-file 2drop r> include-opened ;
 : require ( i*x "name" -- j*x ) parse-name required ;

@@ -26,7 +26,7 @@ internal
 
 \ The kernel's allocated lists: the files included, the REPLACES texts.
 : keep-allocated ( -- )
-  included-files ['] included-node-size keep-nodes
+  resolve-files included-files ['] included-node-size keep-nodes
   substitutions ['] substitution-size keep-nodes  keep-substitution-texts ;
 
 \ The boot code sets these again: arguments, search path, stack bases.

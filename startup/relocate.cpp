@@ -104,7 +104,7 @@ constexpr LaneMasks lane_masks;
 // Relocates the offsets and primitives among cells[0..3], marked by the four
 // bits of nibble; every other cell is left as it is. Bit j of the result is set
 // when cell j is marked but neither: relocate_cell does those.
-int relocate_four(Cell* cells, unsigned nibble, const FourCells& f) {
+[[gnu::always_inline]] inline int relocate_four(Cell* cells, unsigned nibble, const FourCells& f) {
     const __m128i marked = _mm_load_si128(reinterpret_cast<const __m128i*>(lane_masks.lanes[nibble]));
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
     const __m128i is_offset = _mm_cmpgt_epi32(v, f.minus_one);
