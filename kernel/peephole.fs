@@ -51,6 +51,7 @@ create superinstructions
   ' dup , ' @ , ' (dup@) ,          ' * , ' + , ' (*+) ,
   ' cell+ , ' @ , ' (cell+@) ,      ' cell+ , ' ! , ' (cell+!) ,
   ' swap , ' - , ' (swap-) ,        ' over , ' + , ' (over+) ,
+  ' rot , ' + , ' (rot+) ,          ' i , ' j , ' (i-j) ,
   ' (lit+) , ' ! , ' (lit+!) ,      ' (lit+) , ' c@ , ' (lit+c@) ,
   ' (lit+) , ' c! , ' (lit+c!) ,    ' (i+) , ' c@ , ' (i+c@) ,
   ' (i-cells+) , ' @ , ' (i-cells+@) ,

@@ -118,6 +118,8 @@ fusion: 2 + c@              | ' (lit+c@) 2                | s" xyz" drop | 122
 fusion: 2 + c! pad 2 + c@   | ' (lit+c!) 2 ' pad ' (lit+c@) 2 | 65 pad | 65
 fusion: swap -              | ' (swap-)                   | 10 3   | -7
 fusion: over +              | ' (over+)                   | 10 3   | 10 13
+fusion: rot +               | ' (rot+)                    | 1 2 3  | 2 4
+fusion: 3 2 do 6 5 do i j loop loop | ' lit 3 ' lit 2 ' (do) ' lit 6 ' lit 5 ' (do) ' (i-j) ' (loop) -8 ' unloop ' (loop) -40 ' unloop | | 5 2
 fusion: * +                 | ' (*+)                      | 1 2 3  | 7
 fusion: 3 2 do i + c@ loop  | ' lit 3 ' lit 2 ' (do) ' (i+c@) ' (loop) -8 ' unloop | s" xyz" drop | 122
 fusion: 3 2 do i cells + @ loop | ' lit 3 ' lit 2 ' (do) ' (i-cells+@) ' (loop) -8 ' unloop | arr | 30
