@@ -104,9 +104,11 @@ constexpr LaneMasks lane_masks;
 // Relocates the offsets and primitives among cells[0..3], marked by the four
 // bits of nibble; every other cell is left as it is. Bit j of the result is set
 // when cell j is marked but neither: relocate_cell does those.
-[[gnu::always_inline]] inline int relocate_four(Cell* cells, unsigned nibble, const FourCells& f) {
+// The cells as they were go to was[0..3].
+[[gnu::always_inline]] inline int relocate_four(Cell* cells, unsigned nibble, const FourCells& f, Cell* was) {
     const __m128i marked = _mm_load_si128(reinterpret_cast<const __m128i*>(lane_masks.lanes[nibble]));
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(was), v);
     const __m128i is_offset = _mm_cmpgt_epi32(v, f.minus_one);
     const __m128i is_primitive = _mm_and_si128(_mm_cmplt_epi32(v, f.does_mark), _mm_cmpgt_epi32(v, f.below_primitives));
     const __m128i offset = _mm_add_epi32(v, f.base);
@@ -129,9 +131,24 @@ void relocate(Cell* image, std::span<const vm::Byte> bitmap, UCell size, Cell* s
     for (UCell n = 0; n < whole; ++n) {
         const unsigned byte = bitmap[n];
         if (byte == 0) continue;
-        int others = relocate_four(image + 8 * n, byte >> 4, f) | relocate_four(image + 8 * n + 4, byte & 15, f) << 4;
-        for (; others != 0; others &= others - 1)
-            relocate_cell(image, 8 * n + static_cast<UCell>(std::countr_zero(static_cast<unsigned>(others))), ncells, symbols, count);
+        Cell was[8];
+        unsigned others = static_cast<unsigned>(relocate_four(image + 8 * n, byte >> 4, f, was) |
+                                                relocate_four(image + 8 * n + 4, byte & 15, f, was + 4) << 4);
+        while (others != 0) {
+            unsigned j = static_cast<unsigned>(std::countr_zero(others));
+            others &= others - 1;
+            // Cells go in increasing order: a -8 adjusts the cell after it before that
+            // cell's own bit comes up. Where that bit is set too (no producer sets it),
+            // the cell is put back as it was read and relocated after the -8.
+            for (;;) {
+                const bool pair = image[8 * n + j] == image_format::reloc_does_field && j < 7 && (byte & (0x80u >> (j + 1)));
+                if (pair) image[8 * n + j + 1] = was[j + 1];
+                relocate_cell(image, 8 * n + j, ncells, symbols, count);
+                if (!pair) break;
+                ++j;
+                others &= ~(1u << j);
+            }
+        }
     }
     // ... then the cells of the last, partial byte one by one.
     for (UCell i = 8 * whole; i < ncells && i / 8 < bitmap.size(); ++i)

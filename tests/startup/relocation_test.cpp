@@ -2,9 +2,14 @@
 // relocated cells with what they must have become and halts with 100, or with the
 // number of the first check that failed. Words of every code-field routine are
 // executed through their relocated code fields.
+#include <climits>
+#include <random>
 #include <regex>
+#include <span>
 
 #include "fixture.h"
+#include "startup/loader.h"
+#include "vm/engine.h"
 #include "vm/table_layout.h"
 
 namespace test {
@@ -209,6 +214,74 @@ TEST(Relocation, APreambleChangesNothing) {
         EXPECT_EQ(run_image(dir, w, {}, l).status, all_passed) << p;
         EXPECT_EQ(run_image(dir, w, {"-o"}, l).status, all_passed) << p;
     }
+}
+
+// The loader's relocation, called directly on random images, against the cell by
+// cell reading of the bitmap: bit by bit from the first cell, each marked cell
+// replaced by what its value stands for, a -8 adjusting the cell after it first.
+// The values are of every kind, the marks random (the cell after a -8 marked or
+// not, which no producer does but the order decides), the lengths on both sides of
+// a bitmap byte's end.
+void relocate_cell_by_cell(vm::Cell* image, const std::vector<vm::Byte>& bitmap, vm::UCell ncells, vm::Cell* symbols,
+                           int count) {
+    const auto base = static_cast<vm::UCell>(vm::to_cell(image));
+    for (vm::UCell i = 0; i < ncells && i / 8 < bitmap.size(); ++i) {
+        if (!(bitmap[i / 8] & (0x80 >> (i % 8)))) continue;
+        const vm::Cell v = image[i];
+        if (v >= 0) image[i] = static_cast<vm::Cell>(base + static_cast<vm::UCell>(v));
+        else if (v == -1) image[i] = 0;
+        else if (v >= -7) image[i] = vm::code_field_value(symbols, -2 - v);
+        else if (v == -8) {
+            image[i] = vm::code_field_value(symbols, 6);
+            if (i + 1 < ncells) image[i + 1] = static_cast<vm::Cell>(static_cast<vm::UCell>(image[i + 1]) + base);
+        } else if (v == -9) {
+            if (ditc()) image[i] = vm::does_mark(symbols);
+        } else if (static_cast<vm::UCell>(-2) - static_cast<vm::UCell>(v) < static_cast<vm::UCell>(count)) {
+            image[i] = vm::primitive_xt(symbols, static_cast<int>(-2 - v));
+        }
+    }
+    image[0] = vm::to_cell(image);
+}
+
+TEST(Relocation, AnyBitmapGivesTheCellByCellResult) {
+    // A table of routines, primitives 8 to count - 1 and the end mark, as the engine's.
+    const int count = 40;
+    std::vector<vm::Cell> table(count + 1);
+    for (int k = 0; k < count; ++k) table[static_cast<std::size_t>(k)] = 0x1000 + 16 * k;
+    table[count] = 0;
+    std::mt19937 random(12345);
+    auto any = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto value = [&](vm::UCell ncells) -> vm::Cell {
+        switch (any(8)) {
+            case 0: case 1: return any(static_cast<int>(4 * ncells));     // an offset
+            case 2: return -1 - any(9);                                   // -1 to -9
+            case 3: return -8;
+            case 4: case 5: return -10 - any(count - 8 + 3);              // primitives, a few missing
+            case 6: return any(2) ? INT_MIN : INT_MAX;
+            default: return static_cast<vm::Cell>(random());
+        }
+    };
+    ::testing::internal::CaptureStderr();  // the warnings of the missing primitives
+    for (int trial = 0; trial < 400; ++trial) {
+        const vm::UCell ncells = 16 + static_cast<vm::UCell>(any(120));
+        std::vector<vm::Cell> image(ncells);
+        for (vm::Cell& c : image) c = value(ncells);
+        std::vector<vm::Byte> bitmap((ncells * 4 - 1) / 32 + 1);
+        const int density = any(4);
+        for (vm::Byte& b : bitmap) {
+            b = static_cast<vm::Byte>(random());
+            if (density == 0) b |= static_cast<vm::Byte>(random());
+            if (density == 1) b &= static_cast<vm::Byte>(random());
+        }
+        // Both relocate the same memory, so that offsets become the same addresses.
+        std::vector<vm::Cell> cells = image;
+        relocate_cell_by_cell(cells.data(), bitmap, ncells, table.data(), count);
+        const std::vector<vm::Cell> expected = cells;
+        cells = image;
+        startup::relocate(cells.data(), std::span<const vm::Byte>(bitmap), ncells * 4, table.data());
+        ASSERT_EQ(cells, expected) << "trial " << trial << ", " << ncells << " cells";
+    }
+    ::testing::internal::GetCapturedStderr();
 }
 
 }  // namespace
