@@ -82,19 +82,16 @@ defer run-args  ' do-args is run-args
 \ dictionary too small for them (a -m size below what the system needs) gets
 \ them from the heap instead: every constant that holds an address among
 \ them moves with them, and HERE goes back to the image's end.
-: dictionary-end ( -- addr ) [ origin image-dictionary-size + ] literal @ image-base + ;
-: move-buffer ( offset nt -- offset )
+variable buffer-shift   \ from an area's place past the image to its place in the heap
+: move-buffer ( nt -- )
   name>xt dup code-field@ docon-cf <> if drop exit then
   >body dup @ dup image-end here within 0= if 2drop exit then
-  2 pick + swap ! ;
-: move-buffers-of ( offset wid -- offset )
-  wordlist-latest + @ begin ?dup while  2dup move-buffer drop  name-link + @  repeat ;
+  buffer-shift @ + swap ! ;
 : buffers-to-heap ( -- )
   here image-end - dup allocate if
     .program s\" : no memory for the system's buffers\n" etype 1 (bye)
-  then  dup rot erase  image-end -                  ( offset )
-  voc-link @ begin ?dup while  tuck move-buffers-of swap wordlist-link + @  repeat drop
-  image-end dp ! ;
+  then  dup rot erase  image-end - buffer-shift !
+  ['] move-buffer each-header  image-end dp ! ;
 : fit-buffers ( -- ) here dictionary-end u> if buffers-to-heap then ;
 
 \ The end of a stack area, from the header cells of its base and its size.

@@ -24,7 +24,11 @@ internal
 public
 variable dp  here-variable dp
 : here ( -- addr ) dp @ ;
-: unused ( -- u ) [ origin image-dictionary-size + ] literal @ image-base + here - ;
+internal
+\ The first byte past the dictionary (its size in effect is in the header).
+: dictionary-end ( -- addr ) [ origin image-dictionary-size + ] literal @ image-base + ;
+public
+: unused ( -- u ) dictionary-end here - ;
 internal
 \ Every word that lays down or reserves u bytes asks first, so that HERE never
 \ passes the end of the dictionary: -8, with nothing written and HERE kept.

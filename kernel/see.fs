@@ -46,15 +46,15 @@ create see-blank 32 c, align
 
 \ ---------------------------------------------------------------- names
 \ Every header of every word list (the environment's too), for the searches
-\ below.
-variable see-header-action
-: (see-each-header) ( nt -- true ) see-header-action @ execute true ;
-: see-each-header ( xt -- )
-  see-header-action !
+\ below and for the boot code, which moves the buffers of a small dictionary.
+variable header-action
+: (each-header) ( nt -- true ) header-action @ execute true ;
+: each-header ( xt -- )
+  header-action !
   voc-link @ begin dup while
-    ['] (see-each-header) over traverse-wordlist  wordlist-link + @
+    ['] (each-header) over traverse-wordlist  wordlist-link + @
   repeat drop
-  ['] (see-each-header) environment-wordlist traverse-wordlist ;
+  ['] (each-header) environment-wordlist traverse-wordlist ;
 
 \ A header made at run time has its hash node in front of it.
 : /see-node ( -- n ) node-header cell+ ;
@@ -65,13 +65,13 @@ variable see-near-addr   variable see-near-nt
   dup see-near-addr @ u> over see-near-nt @ u< and if see-near-nt ! else drop then ;
 \ Where the space that holds addr ends: at the next header or at HERE.
 : see-space-end ( addr -- addr' )
-  see-near-addr !  here see-near-nt !  ['] (see-next-header) see-each-header
+  see-near-addr !  here see-near-nt !  ['] (see-next-header) each-header
   see-near-nt @ here = if here else see-near-nt @ see-header-start then ;
 : (see-header-below) ( nt -- )
   dup see-near-addr @ u< over see-near-nt @ u> and if see-near-nt ! else drop then ;
 \ The nearest header below addr.
 : see-header-below ( addr -- nt | 0 )
-  see-near-addr !  see-near-nt 0!  ['] (see-header-below) see-each-header  see-near-nt @ ;
+  see-near-addr !  see-near-nt 0!  ['] (see-header-below) each-header  see-near-nt @ ;
 
 \ The first header made for xt: the primitive, or the word that synonyms
 \ name again.
@@ -81,7 +81,7 @@ variable see-xt-wanted
     see-near-nt @ 0= over see-near-nt @ u< or if see-near-nt ! exit then
   then drop ;
 : see-first-header ( xt -- nt | 0 )
-  see-xt-wanted !  see-near-nt 0!  ['] (see-first-header) see-each-header  see-near-nt @ ;
+  see-xt-wanted !  see-near-nt 0!  ['] (see-first-header) each-header  see-near-nt @ ;
 
 : see-name-compile-only? ( nt -- flag ) name-flags name-compile-only and 0<> ;
 : see-name-alias? ( nt -- flag ) name-flags name-alias and 0<> ;
