@@ -43,11 +43,6 @@ constexpr int faults[] = {SIGILL, SIGFPE, SIGSEGV, SIGBUS, SIGTRAP};
 // itself broken (a program overwrote the system): the process ends.
 constexpr int fault_storm_limit = 1000;
 
-// Signals the parent left ignored (nohup, a background job of a shell without
-// job control); they stay ignored. Faults are the exception: an ignored fault
-// kills the process anyway, and the stack guards rely on catching them.
-sigset_t ignored_at_start;
-
 bool is_fault(int sig) {
     for (int f : faults)
         if (f == sig) return true;
@@ -58,18 +53,6 @@ bool is_fault(int sig) {
 // itself, where the stream's buffer is still whole: it is thrown at once, as
 // before the host library could see the failed write and drop the buffer.
 bool thrown_at_once(int sig) { return is_fault(sig) || sig == SIGPIPE; }
-
-// Sets the action and learns the one it replaces in the same call; an ignored
-// signal gets SIG_IGN back. The caller holds the signals back meanwhile, and
-// one that came in is dropped with the SIG_IGN, as if the action had never
-// changed.
-void set_action(int sig, struct sigaction& action) {
-    struct sigaction old {};
-    if (sigaction(sig, &action, &old) != 0) return;
-    if (old.sa_handler != SIG_IGN || is_fault(sig)) return;
-    sigaddset(&ignored_at_start, sig);
-    sigaction(sig, &old, nullptr);
-}
 
 // The action of a plain handler, with held_back (or no signal) held back while
 // it runs.
@@ -82,16 +65,23 @@ struct sigaction action_of(void (*handler)(int), int flags, const sigset_t* held
     return action;
 }
 
-void install(int sig, void (*handler)(int), int flags = 0, const sigset_t* held_back = nullptr) {
-    if (sigismember(&ignored_at_start, sig)) return;
-    struct sigaction action = action_of(handler, flags, held_back);
+void install(int sig, void (*handler)(int), int flags = 0) {
+    struct sigaction action = action_of(handler, flags, nullptr);
     sigaction(sig, &action, nullptr);
 }
 
-// The first installation, which finds out which signals were ignored.
+// The first installation. Signals the parent left ignored (nohup, a background
+// job of a shell without job control) stay ignored: the action is set and the
+// one it replaces learnt in the same call, and an ignored signal gets SIG_IGN
+// back. Faults are the exception: an ignored fault kills the process anyway,
+// and the stack guards rely on catching them. The caller holds the signals back
+// meanwhile, and one that came in is dropped with the SIG_IGN, as if the action
+// had never changed.
 void install_first(int sig, void (*handler)(int), int flags = 0, const sigset_t* held_back = nullptr) {
-    struct sigaction action = action_of(handler, flags, held_back);
-    set_action(sig, action);
+    struct sigaction action = action_of(handler, flags, held_back), old {};
+    if (sigaction(sig, &action, &old) != 0) return;
+    if (old.sa_handler != SIG_IGN || is_fault(sig)) return;
+    sigaction(sig, &old, nullptr);
 }
 
 void install_with_info(int sig, void (*handler)(int, siginfo_t*, void*)) {
@@ -107,12 +97,10 @@ void install_with_info(int sig, void (*handler)(int, siginfo_t*, void*)) {
 // call per signal on every exit.
 volatile sig_atomic_t throws_ended = 0;
 
-// After the halt SIGPIPE is ignored (the write fails with EPIPE) and every
-// other signal of the throw set ends the process.
+// After the halt a signal of the throw set ends the process (SIGPIPE, which
+// is then ignored, has handlers of its own that never come here).
 void after_halt(int sig) {
-    if (!throws_ended) return;
-    if (sig == SIGPIPE) return;
-    graceful_exit(sig);
+    if (throws_ended) graceful_exit(sig);
 }
 
 // write(2) of a NUL-terminated string; no stdio inside a handler.
@@ -316,7 +304,6 @@ void graceful_exit(int sig) {
 void install_signal_handlers(const SignalSetup& setup) {
     signal_setup = setup;
     sigset_t deferred = deferred_signals();
-    sigemptyset(&ignored_at_start);
     // Held back while the actions change: an ignored signal must not reach a
     // handler in the moment before its SIG_IGN is back.
     sigset_t all, open;

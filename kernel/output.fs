@@ -21,14 +21,11 @@ variable output-tail-column
 variable keeping-output
 defer terminal-output? ( -- flag )
 ' true is terminal-output?
-\ An empty string (0 0 from an empty prefix, say) keeps nothing: MOVE would
-\ hand its address to the C library.
 : keep-output ( c-addr u -- )
   keeping-output @ 0< if 2drop exit then
   keeping-output @ 0= if
     terminal-output? if 1 else -1 then keeping-output !  recurse exit
   then
-  dup 0= if 2drop exit then
   dup #output-tail @ + /output-tail u> if output-room then
   output-tail #output-tail @ + swap dup #output-tail +! move ;
 create output-char 1 allot

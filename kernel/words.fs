@@ -6,10 +6,9 @@
 \ it, any other key shows the next screenful.
 
 internal
-\ Whether standard output is a terminal.
-: output-terminal? ( -- flag ) 1 fd-terminal? ;
-: paged? ( -- flag ) interactive? if output-terminal? else false then ;
-: list-width ( -- u ) output-terminal? if columns else 80 then ;
+variable output-terminal  \ whether standard output is a terminal, asked as a list starts
+: paged? ( -- flag ) interactive? if output-terminal @ else false then ;
+: list-width ( -- u ) output-terminal @ if columns else 80 then ;
 
 variable out-column      \ the column the list has reached
 variable list-rows       \ lines shown since the last pause
@@ -24,7 +23,8 @@ variable list-stopped    \ q at "--more--"
   list-rows 0!  more? 0= list-stopped ! ;
 \ On a terminal the list starts on a line of its own, below the command.
 : list-start ( -- )
-  out-column 0!  list-rows 0!  list-stopped off  output-terminal? if cr 1 list-rows ! then ;
+  out-column 0!  list-rows 0!  list-stopped off
+  1 fd-terminal? dup output-terminal !  if cr 1 list-rows ! then ;
 : list-end ( -- ) out-column @ if cr then ;
 \ A name and a space, on a new line when they would pass the width.
 : list-name ( c-addr u -- )

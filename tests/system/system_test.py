@@ -377,6 +377,7 @@ class Prompt(unittest.TestCase):
         # The editor has echoed the line, so it is waiting for the next key.
         self.line(t, b"1 2 abc", b"abc")
         self.line(t, b"\x03", b"User interrupt\r\n")
+        self.assertTrue(t.wait_for_key_reads())
         self.line(t, b"depth .\r", b"0  ok\r\n")
 
     def test_files_then_the_prompt(self):
@@ -519,12 +520,17 @@ def wide_line_cases(n):
     ]
 
 
+def screen_rows(data, width):
+    """The rows that are not empty on a terminal of that width after data."""
+    screen = ptyrun.Screen(width)
+    screen.feed(data)
+    return [row for row in screen.lines() if row]
+
+
 def wrapped(text, width):
     """The rows a text typed in one go takes on a terminal of that width
     (wide characters that do not fit on a row go to the next)."""
-    screen = ptyrun.Screen(width)
-    screen.feed(text.encode())
-    return [row for row in screen.lines() if row]
+    return screen_rows(text.encode(), width)
 
 
 class LineEditor(unittest.TestCase):
@@ -572,11 +578,6 @@ class LineEditor(unittest.TestCase):
         self.assertEqual(rows[:3], [shown[0:12], shown[12:24], shown[24:36]])
         self.assertTrue(rows[3].startswith(shown[36:] + " [a"), rows)
 
-    def screen(self, t, mark, width):
-        screen = ptyrun.Screen(width)
-        screen.feed(t.output[mark:])
-        return [row for row in screen.lines() if row]
-
     def test_wide_lines_at_the_prompt_and_in_accept(self):
         # The screen shows every edited line wrapped at the width exactly as
         # the same text typed in one go would be, after the program's own
@@ -602,9 +603,7 @@ class LineEditor(unittest.TestCase):
                     shown = b"[" + line.encode() + b"]" + tail.encode() + b"\r\n"
                     self.line(t, keys + show_it + b"\r", shown)
                     end = t.output.rindex(shown) + len(shown)
-                    screen = ptyrun.Screen(12)
-                    screen.feed(t.output[mark:end])
-                    self.assertEqual([r for r in screen.lines() if r],
+                    self.assertEqual(screen_rows(t.output[mark:end], 12),
                                      wrapped(lead + shown_lead + line + " [" + line + "]" + tail, 12),
                                      t.output[mark:end])
 
@@ -617,7 +616,6 @@ class LineEditor(unittest.TestCase):
                 t = self.start(args, unset=("COLUMNS", "LINES"), size=(24, 40))
                 self.assertTrue(t.read_until(b"options.\r\n" if mode == "prompt" else b"name? "))
                 self.assertTrue(t.wait_for_key_reads())
-                mark = t.output.rfind(b"\n") + 1
                 self.line(t, text.encode() + LEFT * 3, b"\x1b[3D")
                 shown = len(t.output)
                 t.resize(24, 16)
@@ -651,9 +649,7 @@ class LineEditor(unittest.TestCase):
                 self.line(t, b" .\r", expect)
                 after = t.output[mark:]
                 self.assertEqual(after.count(b"1 2 +"), 1 if mode == "prompt" else 2, after)  # ACCEPT's line printed
-                screen = ptyrun.Screen(80)
-                screen.feed(t.output)
-                rows = [r for r in screen.lines() if r]
+                rows = screen_rows(t.output, 80)
                 self.assertEqual(rows.count("$ fg"), 1, rows)
                 self.assertTrue(rows[rows.index("$ fg") + 1].startswith(lead + "1 2 + ."), rows)
 
@@ -665,7 +661,6 @@ class LineEditor(unittest.TestCase):
         t.resize(30, 50)
         self.assertTrue(t.read_until(b"\x1b[J", since=mark))   # drawn again: the wait went on
         self.line(t, b"\x03", b"User interrupt\r\n")
-        self.assertTrue(t.wait_for_key_reads())
         self.line(t, b"depth .\r", b" 0  ok\r\n")
 
     def test_the_width_follows_a_resize(self):
