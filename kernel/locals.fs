@@ -122,16 +122,24 @@ variable #local-notes   0 #local-notes !
     dup 2 cells + count dup c, here swap dup allot move align
     2 cells + count + aligned
   repeat drop  0 #local-notes ! ;
-create local-to-text 40 allot
-: local-to-name ( c-addr u -- c-addr' u' )
-  s" to " local-to-text swap move
-  31 min tuck local-to-text 3 + swap move  local-to-text swap 3 + ;
+\ The text of a note, for SEE: a declaration's words as they were parsed,
+\ or the use of a local; the note covers the cells compiled since the start.
+create local-decl-text 256 allot
+variable local-decl-from
+: local-decl-start ( c-addr u -- )
+  here local-decl-from !  255 min dup local-decl-text c! local-decl-text 1+ swap move ;
+: local-decl+ ( c-addr u -- c-addr u )
+  local-decl-text c@ over + 1+ 255 > if exit then
+  bl local-decl-text count + c!  2dup local-decl-text count + 1+ swap move
+  dup 1+ local-decl-text c@ + local-decl-text c! ;
+: local-decl-end ( -- )
+  local-decl-from @ here <> if local-decl-from @ local-decl-text count local-note then ;
 
 \ The hooks of the text interpreter and of EXIT, ; and DOES>.
 : locals-find ( c-addr u -- c-addr u false | true )
   #locals @ 0= if false exit then
   2dup find-local-entry ?dup if
-    nip nip here swap dup >r compile-fetch r> local-name local-note true
+    nip nip dup local-name local-decl-start compile-fetch local-decl-end true
   else false then ;
 : locals-exit ( -- ) frame @ compile-lp+ ;
 : locals-forget ( -- ) 0 #locals !  0 frame !  0 #scopes !  0 #loops ! ;
@@ -158,18 +166,7 @@ internal
 \ so that the first name takes the deepest item.
 : next-name ( -- c-addr u )
   begin parse-name dup 0= while 2drop refill 0= if 0 0 exit then repeat ;
-\ The text of a declaration, for SEE: its words as they were parsed.
-create local-decl-text 256 allot
-variable local-decl-from
-: local-decl-start ( c-addr u -- )
-  here local-decl-from !  255 min dup local-decl-text c! local-decl-text 1+ swap move ;
-: local-decl+ ( c-addr u -- c-addr u )
-  local-decl-text c@ over + 1+ 255 > if exit then
-  bl local-decl-text count + c!  2dup local-decl-text count + 1+ swap move
-  dup 1+ local-decl-text c@ + local-decl-text c! ;
 : next-local-name ( -- c-addr u ) next-name local-decl+ ;
-: local-decl-end ( -- )
-  local-decl-from @ here <> if local-decl-from @ local-decl-text count local-note then ;
 public
 : locals| ( "name ... |" -- )
   s" locals|" local-decl-start
@@ -322,7 +319,7 @@ internal
 : locals-to ( c-addr u -- c-addr u false | true )
   #locals @ 0= if false exit then
   2dup find-local-entry ?dup if
-    nip nip here swap dup >r compile-store r> local-name local-to-name local-note true
+    nip nip s" to" local-decl-start  dup local-name local-decl+ 2drop  compile-store local-decl-end true
   else false then ;
 ' locals-to is to-local
 

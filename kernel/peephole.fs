@@ -133,11 +133,11 @@ create rewrites
 
 \ A new instruction starts at HERE; the last one is the one before it if it
 \ still may fuse.
-: instruction-start ( -- ) fusable fusion-before !  here fusion-at ! ;
+: instruction-start ( before -- ) fusion-before !  here fusion-at ! ;
 public
 : compile, ( xt -- )
-  fusable ?dup if over swap fuse if drop instruction-end exit then then
+  fusable dup if 2dup fuse if 2drop instruction-end exit then then
   instruction-start  ,  instruction-end ;
 internal
-: lit, ( x -- ) instruction-start  ['] lit , ,  instruction-end ;
+: lit, ( x -- ) fusable instruction-start  ['] lit , ,  instruction-end ;
 public

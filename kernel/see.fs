@@ -366,17 +366,21 @@ variable #see-literal-text
 \ A call as source: the word's own name for RECURSE, an immediate word as
 \ POSTPONE name (only POSTPONE compiles one).
 : see-show-call ( xt -- )
-  dup see-own-xt @ = over xt>name 0= and if drop s" recurse" see-show exit then
-  dup xt>name ?dup 0= if see-showing @ if see-hex else drop then exit then
-  nip dup immediate? if s" postpone" see-show then name>string see-show ;
+  see-showing @ 0= if drop exit then
+  dup xt>name ?dup 0= if
+    dup see-own-xt @ = if drop s" recurse" see-token else see-hex then exit
+  then
+  nip dup immediate? if s" postpone" see-token then name>string see-token ;
 \ A literal: the xt of a named word as ['] name, else the number.
 : see-show-literal ( x -- )
+  see-showing @ 0= if drop exit then
   dup xt>name ?dup if nip s" [']" see-show name>string see-show exit then see-show-number ;
 \ In a superinstruction a variable's address stands for the variable, which
 \ fuses again where it is compiled before the same word.
 : see-variable-at ( addr -- nt | 0 )
   0 >body - dup xt>name ?dup if swap code-field@ dovar-cf = and exit then drop 0 ;
 : see-show-fused-literal ( x -- )
+  see-showing @ 0= if drop exit then
   dup see-variable-at ?dup if nip name>string see-show exit then see-show-literal ;
 \ The parts of a superinstruction with their operands from addr; a flow part
 \ (the branch of a compare-and-branch) is left to the caller.
