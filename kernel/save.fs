@@ -1,8 +1,9 @@
-\ Saving a loaded program. `morvak-image save` loads the program twice, the
-\ image lying elsewhere in the second run, and each run ends in
+\ Saving a loaded program. `morvak-image save` loads the program three times,
+\ the image lying elsewhere in the later runs, and each run ends in
 \ (SAVE-SESSION), which writes the dictionary to a dump file. The tool
-\ compares the two dumps: a cell that holds an address in the image holds it
-\ moved with the image in the other run, so it can be made relocatable.
+\ compares the first dump with each of the others: a cell that holds an
+\ address in the image holds it moved with the image in a later run, so it
+\ can be made relocatable.
 \ Before the dump the system forgets what belongs to this process alone (its
 \ arguments and stacks, the input being read, error reports, scratch areas,
 \ the host addresses of the C calls), and moves what it keeps in allocated
@@ -96,7 +97,7 @@ variable #save-request   0 #save-request !
   save-request @ 0= if exit then
   requested-entry  save-request @ #save-request @  save-request 0!  #save-request 0!
   (save-session) ;
-\ In the second run the host hands out its memory elsewhere: a block of each
+\ In the later runs the host hands out its memory elsewhere: a block of each
 \ size class and two large ones go first and are never freed, so that the
 \ address of a block, a file or a library opened later differs between the
 \ runs even where the host does not place them at random.

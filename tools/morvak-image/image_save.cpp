@@ -73,7 +73,7 @@ bool valid_word(const std::string& w) {
 
 // Without address-space randomisation (for the whole host, or for this
 // process and so its children) an address in a library that the program
-// keeps reads the same in both runs and cannot be told from data.
+// keeps reads the same in every run and cannot be told from data.
 void warn_without_randomisation() {
     std::ifstream in("/proc/sys/kernel/randomize_va_space");
     int level = 2;
@@ -83,7 +83,7 @@ void warn_without_randomisation() {
                              "libraries that the program keeps cannot be found\n");
 }
 
-// A directory for the two dumps, removed again by its destructor.
+// A directory for the dumps, removed again by its destructor.
 struct DumpDirectory {
     std::string path;
     DumpDirectory() {
@@ -94,9 +94,13 @@ struct DumpDirectory {
     }
     ~DumpDirectory() {
         if (path.empty()) return;
-        for (const char* name : {"/a.dump", "/b.dump"}) std::remove((path + name).c_str());
+        for (const std::string& dump : dumps()) std::remove(dump.c_str());
         rmdir(path.c_str());
     }
+    // One for each run of the program. The host places a library or a mapping at
+    // one of a few hundred places in a 32-bit address space, so two runs now and
+    // then agree on one; a host address that a third run moves again is found.
+    std::vector<std::string> dumps() const { return {path + "/a.dump", path + "/b.dump", path + "/c.dump"}; }
 };
 
 bool make_executable(const std::string& path) {
@@ -129,18 +133,18 @@ int save(int argc, char** argv) {
         return 1;
     }
     warn_without_randomisation();
-    const std::string dump_a = dir.path + "/a.dump", dump_b = dir.path + "/b.dump";
-    if (!run_sessions(request, dump_a, dump_b)) return 1;
+    const std::vector<std::string> paths = dir.dumps();
+    if (!run_sessions(request, paths)) return 1;
 
-    SessionDump a, b;
+    SessionDump a, b, c;
     std::string error;
-    if (!read_dump(dump_a, a, error) || !read_dump(dump_b, b, error)) {
+    if (!read_dump(paths[0], a, error) || !read_dump(paths[1], b, error) || !read_dump(paths[2], c, error)) {
         std::fprintf(stderr, "morvak-image: %s; nothing saved\n", error.c_str());
         return 1;
     }
-    TargetImage image;
+    TargetImage image, again;
     std::vector<std::string> errors;
-    if (!compare_dumps(a, b, image, errors)) {
+    if (!compare_dumps(a, b, image, errors) || !compare_dumps(a, c, again, errors)) {
         for (std::size_t i = 0; i < errors.size() && i < max_reported; ++i)
             std::fprintf(stderr, "morvak-image: %s\n", errors[i].c_str());
         if (errors.size() > max_reported)

@@ -15,8 +15,8 @@ namespace {
 
 // One run: the command line of `morvak FILE...`, the dump asked for in the
 // environment (kernel/save.fs). The whole dictionary is cleared (-c), so that
-// the bytes the program never wrote read the same in both runs. The program
-// reads no standard input. The second run, with the image further into its
+// the bytes the program never wrote read the same in every run. The program
+// reads no standard input. A later run, with the image further into its
 // block, also has the host's memory displaced, and prints nothing, its
 // output being the first's.
 int run_once(const SessionRequest& r, const char* placement, const std::string& dump, bool second) {
@@ -64,11 +64,10 @@ std::string engine_beside_me(const std::string& name) {
     return access(path.c_str(), X_OK) == 0 ? path : "";
 }
 
-bool run_sessions(const SessionRequest& request, const std::string& dump_a, const std::string& dump_b) {
-    static const char* const placements[] = {"--no-offset-im", "--offset-image"};
-    const std::string* dumps[] = {&dump_a, &dump_b};
-    for (int run = 0; run < 2; ++run) {
-        const int status = run_once(request, placements[run], *dumps[run], run == 1);
+bool run_sessions(const SessionRequest& request, const std::vector<std::string>& dumps) {
+    for (std::size_t run = 0; run < dumps.size(); ++run) {
+        const bool later = run > 0;
+        const int status = run_once(request, later ? "--offset-image" : "--no-offset-im", dumps[run], later);
         if (status == 0) continue;
         if (status < 0) std::fprintf(stderr, "morvak-image: cannot start %s\n", request.engine.c_str());
         else

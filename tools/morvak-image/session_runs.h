@@ -1,6 +1,6 @@
-// Runs the engine beside this tool on a program, twice, the second time with
-// the image further into its block, each run ending in a dump of the
-// dictionary (kernel/save.fs).
+// Runs the engine beside this tool on a program, once with the image where it
+// is loaded by default and then with the image further into its block, each
+// run ending in a dump of the dictionary (kernel/save.fs).
 #pragma once
 
 #include <string>
@@ -17,8 +17,8 @@ struct SessionRequest {
 // The engine that lies beside this program under that name, or "".
 std::string engine_beside_me(const std::string& name);
 
-// Runs the two sessions, the first writing its dump to dump_a, the second to dump_b.
-// Returns false after saying on stderr why a run failed.
-bool run_sessions(const SessionRequest& request, const std::string& dump_a, const std::string& dump_b);
+// Runs one session for each dump, in order: the first with the image in place,
+// the others displaced. Returns false after saying on stderr why a run failed.
+bool run_sessions(const SessionRequest& request, const std::vector<std::string>& dumps);
 
 }  // namespace mkimage
