@@ -17,6 +17,10 @@ vm::Cell* loader(std::FILE* file, const char* name);
 // Replaces every marked cell of the image by what its relocation value stands for
 // and stores the image address into header cell 0.
 void relocate(vm::Cell* image, std::span<const vm::Byte> bitmap, vm::UCell size, vm::Cell* symbols);
+// The same with the AVX2 instructions or without them; the first form uses them
+// when the processor and the host have them.
+void relocate(vm::Cell* image, std::span<const vm::Byte> bitmap, vm::UCell size, vm::Cell* symbols, bool avx2);
+bool avx2_usable();
 // The fingerprint of this engine build, which a nonrelocatable image must carry.
 vm::Cell checksum(vm::Cell* symbols);
 

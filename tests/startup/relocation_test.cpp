@@ -277,9 +277,15 @@ TEST(Relocation, AnyBitmapGivesTheCellByCellResult) {
         std::vector<vm::Cell> cells = image;
         relocate_cell_by_cell(cells.data(), bitmap, ncells, table.data(), count);
         const std::vector<vm::Cell> expected = cells;
-        cells = image;
-        startup::relocate(cells.data(), std::span<const vm::Byte>(bitmap), ncells * 4, table.data());
-        ASSERT_EQ(cells, expected) << "trial " << trial << ", " << ncells << " cells";
+        // The loader's choice, and each instruction set the processor has.
+        for (int with : {-1, 0, 1}) {
+            if (with == 1 && !startup::avx2_usable()) continue;
+            cells = image;
+            const std::span<const vm::Byte> bits(bitmap);
+            if (with < 0) startup::relocate(cells.data(), bits, ncells * 4, table.data());
+            else startup::relocate(cells.data(), bits, ncells * 4, table.data(), with == 1);
+            ASSERT_EQ(cells, expected) << "trial " << trial << ", " << ncells << " cells, avx2 " << with;
+        }
     }
     ::testing::internal::GetCapturedStderr();
 }
