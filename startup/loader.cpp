@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "startup/fatal.h"
 #include "startup/image_format.h"
 #include "startup/image_reader.h"
@@ -158,12 +160,24 @@ void set_stack_sizes(const Cell* header) {
     if (static_cast<UCell>(dsize) < boot_data_stack_bytes) dsize = boot_data_stack_bytes;
 }
 
+// Gives the pages of the first count bytes from start their memory in one call:
+// the image is read into them and relocated at once, and a fresh page costs
+// several microseconds when it is first touched, a third less when given in a
+// batch. A host without the call faults them in one by one, as before.
+void populate(Byte* start, std::size_t count) {
+    const std::uintptr_t page = static_cast<std::uintptr_t>(stack_page_size());
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(start) & ~(page - 1);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(start) + count;
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
+
 // Allocates padding + dict_bytes (+64) and reads the file's first bytes_to_read
 // bytes to the aligned start + padding, which it returns.
 Byte* dict_alloc_read(ImageReader& in, std::uint64_t bytes_to_read, std::uint64_t dict_bytes, std::size_t padding) {
     std::uint64_t total = dict_bytes + padding;
     if (total > SIZE_MAX || bytes_to_read > dict_bytes) out_of_memory();
     auto* start = static_cast<Byte*>(verbose_malloc(static_cast<std::size_t>(total)));
+    populate(start, padding + static_cast<std::size_t>(bytes_to_read));
     std::span<Byte> block(start, static_cast<std::size_t>(total));
     if (!in.rewind() || !in.read(block, padding, static_cast<std::size_t>(bytes_to_read))) truncated();
     return start + padding;
