@@ -139,8 +139,9 @@ constexpr LaneMasks lane_masks;
 struct EightCells {
     __m256i base, primitives, minus_one, does_mark, below_primitives;
     __m256i bits;      // lane j holds bitmap bit 0x80 >> j
-    __m256i routines;  // lane k holds the code-field value of routine k (0 to 5)
-    __m256i minus_two, does_field;
+    __m256i routines;  // lane k holds the code-field value of routine k (0 to 5; 6 and 7 are never picked)
+    __m256i routine0;  // -2: v = -2 - k stands for routine k ...
+    __m256i does_field;  // ... for v above -8
 };
 
 [[gnu::target("avx2"), gnu::always_inline]] inline unsigned relocate_eight_avx2(Cell* cells, unsigned byte,
@@ -153,7 +154,7 @@ struct EightCells {
     const __m256i is_routine = _mm256_and_si256(_mm256_cmpgt_epi32(f.minus_one, v), _mm256_cmpgt_epi32(v, f.does_field));
     const __m256i offset = _mm256_add_epi32(v, f.base);
     const __m256i primitive = _mm256_sub_epi32(f.primitives, _mm256_slli_epi32(v, 2));
-    const __m256i routine = _mm256_permutevar8x32_epi32(f.routines, _mm256_sub_epi32(f.minus_two, v));
+    const __m256i routine = _mm256_permutevar8x32_epi32(f.routines, _mm256_sub_epi32(f.routine0, v));
     const __m256i value = _mm256_blendv_epi8(_mm256_blendv_epi8(primitive, offset, is_offset), routine, is_routine);
     const __m256i fast = _mm256_and_si256(marked, _mm256_or_si256(_mm256_or_si256(is_offset, is_primitive), is_routine));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells), _mm256_blendv_epi8(v, value, fast));
