@@ -11,14 +11,16 @@ namespace startup {
 
 namespace {
 
-bool is_regular(std::FILE* file) {
+// The length of a regular file, or -1 for any other file.
+std::int64_t length_if_regular(std::FILE* file) {
     struct stat st;
-    return fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return st.st_size;
 }
 
 }  // namespace
 
-ImageReader::ImageReader(std::FILE* file) : file_(file), regular_(is_regular(file)) {}
+ImageReader::ImageReader(std::FILE* file) : file_(file), length_(length_if_regular(file)) {}
 
 bool ImageReader::read(std::span<vm::Byte> dest, std::size_t offset, std::size_t count) {
     if (offset > dest.size() || count > dest.size() - offset) return false;
@@ -32,7 +34,7 @@ bool ImageReader::read(std::span<vm::Byte> dest, std::size_t offset, std::size_t
     }
     if (count == 0) return true;
     if (std::fread(to, 1, count, file_) != count) return false;
-    return regular_ || rewound_ || keep(to, count);
+    return regular() || rewound_ || keep(to, count);
 }
 
 bool ImageReader::keep(const vm::Byte* bytes, std::size_t count) {
@@ -54,7 +56,7 @@ bool ImageReader::keep(const vm::Byte* bytes, std::size_t count) {
 }
 
 bool ImageReader::rewind() {
-    if (regular_) return fseeko(file_, 0, SEEK_SET) == 0;
+    if (regular()) return fseeko(file_, 0, SEEK_SET) == 0;
     if (rewound_) return false;
     rewound_ = true;
     return true;

@@ -24,7 +24,9 @@ public:
     bool rewind();
     // A regular file ends; any other file may not, so a search through it
     // must stop by itself.
-    bool regular() const { return regular_; }
+    bool regular() const { return length_ >= 0; }
+    // The length of a regular file in bytes when it was opened; 0 for any other.
+    std::uint64_t regular_length() const { return length_ >= 0 ? static_cast<std::uint64_t>(length_) : 0; }
     // Closes the file and drops what was kept.
     void close();
 
@@ -33,7 +35,7 @@ private:
     bool keep(const vm::Byte* bytes, std::size_t count);
 
     std::FILE* file_;
-    bool regular_;
+    std::int64_t length_;  // -1: not a regular file
     bool rewound_ = false;
     // The bytes read so far from a file that is not regular, in a block of the
     // C heap (malloc, like every other block of the loader; close frees it).

@@ -4,6 +4,7 @@
 // in fatal().
 #include "startup/loader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -163,7 +164,8 @@ void set_stack_sizes(const Cell* header) {
 // Gives the pages of the first count bytes from start their memory in one call:
 // the image is read into them and relocated at once, and a fresh page costs
 // several microseconds when it is first touched, a third less when given in a
-// batch. A host without the call faults them in one by one, as before.
+// batch. A host without the call, or a file that is not a regular one, has
+// them faulted in one by one as the image is read.
 void populate(Byte* start, std::size_t count) {
     const std::uintptr_t page = static_cast<std::uintptr_t>(stack_page_size());
     const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(start) & ~(page - 1);
@@ -177,7 +179,8 @@ Byte* dict_alloc_read(ImageReader& in, std::uint64_t bytes_to_read, std::uint64_
     std::uint64_t total = dict_bytes + padding;
     if (total > SIZE_MAX || bytes_to_read > dict_bytes) out_of_memory();
     auto* start = static_cast<Byte*>(verbose_malloc(static_cast<std::size_t>(total)));
-    populate(start, padding + static_cast<std::size_t>(bytes_to_read));
+    // No more than the file holds: a truncated file may claim any image size.
+    populate(start, padding + static_cast<std::size_t>(std::min(bytes_to_read, in.regular_length())));
     std::span<Byte> block(start, static_cast<std::size_t>(total));
     if (!in.rewind() || !in.read(block, padding, static_cast<std::size_t>(bytes_to_read))) truncated();
     return start + padding;

@@ -1,6 +1,8 @@
 // Finding and loading the image: magic and preamble, format byte, the failure
 // table with its messages and statuses, malformed files, the --debug trace,
 // clearing, sizes in effect, nonrelocatable images and the fingerprint.
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <regex>
@@ -126,6 +128,31 @@ TEST(Loader, TruncatedFilesAndBadImageSizes) {
     // The whole file is there: it runs.
     ImageWriter::write_file(dir.file("good.fi"), cut(image_end + 3));
     EXPECT_EQ(run(launch(dir, {"-i", dir.file("good.fi")})).status, 9);
+}
+
+// A file of a few hundred bytes whose header claims a 256 MB image is refused as
+// truncated without the claimed memory ever being given to the process (the
+// pages the image is read into are asked for only as far as the file goes).
+TEST(Loader, AClaimedImageSizeGetsNoMoreMemoryThanTheFileHolds) {
+    ImageWriter w = halt_image(9);
+    ImageWriter::FileLayout l;
+    l.image_size = 256 << 20;
+    TempDir dir;
+    ImageWriter::write_file(dir.file("huge.fi"), w.file(l));
+    const std::string engine = program(), image = dir.file("huge.fi");
+    const pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stderr);
+        execl(engine.c_str(), "pn", "-i", image.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_LT(usage.ru_maxrss, 32 * 1024) << "peak resident kB";
 }
 
 TEST(Loader, BitmapLengthFollowsTheImageSize) {
