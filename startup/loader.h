@@ -18,7 +18,7 @@ vm::Cell* loader(std::FILE* file, const char* name);
 // and stores the image address into header cell 0.
 void relocate(vm::Cell* image, std::span<const vm::Byte> bitmap, vm::UCell size, vm::Cell* symbols);
 // The same with the AVX2 instructions or without them; the first form uses them
-// when the processor and the host have them.
+// when the processor and the host have them, which avx2_usable tells.
 void relocate(vm::Cell* image, std::span<const vm::Byte> bitmap, vm::UCell size, vm::Cell* symbols, bool avx2);
 bool avx2_usable();
 // The fingerprint of this engine build, which a nonrelocatable image must carry.
