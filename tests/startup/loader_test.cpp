@@ -1,8 +1,6 @@
 // Finding and loading the image: magic and preamble, format byte, the failure
 // table with its messages and statuses, malformed files, the --debug trace,
 // clearing, sizes in effect, nonrelocatable images and the fingerprint.
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <regex>
@@ -138,22 +136,10 @@ TEST(Loader, AClaimedImageSizeGetsNoMoreMemoryThanTheFileHolds) {
     ImageWriter::FileLayout l;
     l.image_size = 256 << 20;
     TempDir dir;
-    ImageWriter::write_file(dir.file("huge.fi"), w.file(l));
-    const std::string engine = program(), image = dir.file("huge.fi");
-    const pid_t pid = fork();
-    ASSERT_NE(pid, -1);
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stderr);
-        execl(engine.c_str(), "pn", "-i", image.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    Outcome o = run_image(dir, w, {}, l);
+    EXPECT_EQ(o.status, 1);
     // Under the address sanitizer the engine alone is about 40 MB.
-    EXPECT_LT(usage.ru_maxrss, 128 * 1024) << "peak resident kB";
+    EXPECT_LT(o.peak_resident_kb, 128 * 1024) << "peak resident kB";
 }
 
 TEST(Loader, BitmapLengthFollowsTheImageSize) {

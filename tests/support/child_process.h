@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/personality.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@ struct Outcome {
     int status = -1;   // exit status, or -1 if a signal ended the process
     int signal = 0;    // the signal that ended it
     std::string out, err;
+    long peak_resident_kb = 0;  // the most memory the process held at once
 };
 
 struct Launch {
@@ -193,16 +195,18 @@ public:
         if (out_ >= 0) o.out = read(1 << 20);
         auto deadline = std::chrono::steady_clock::now() + patience;
         int wstatus = 0;
-        while (waitpid(pid_, &wstatus, WNOHANG) == 0) {
+        struct rusage usage {};
+        while (wait4(pid_, &wstatus, WNOHANG, &usage) == 0) {
             if (std::chrono::steady_clock::now() > deadline) {
                 kill(pid_, SIGKILL);
-                waitpid(pid_, &wstatus, 0);
+                wait4(pid_, &wstatus, 0, &usage);
                 o.err = "(killed: did not end)\n";
                 break;
             }
             usleep(1000);
         }
         reaped_ = true;
+        o.peak_resident_kb = usage.ru_maxrss;
         if (WIFEXITED(wstatus)) o.status = WEXITSTATUS(wstatus);
         if (WIFSIGNALED(wstatus)) o.signal = WTERMSIG(wstatus);
         std::ifstream f(err_path_);
